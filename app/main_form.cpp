@@ -1,0 +1,44 @@
+#include "app/main_form.h"
+
+#include "words/word_lists.h"
+
+using components::TObject;
+
+TForm1::TForm1()
+    : MainMenu1(*this),
+      File1(MainMenu1, "File"),
+      Apri1(File1, "Apri..."),
+      Esci1(File1, "Esci"),
+      Memo1(*this),
+      Isola(*this, "Isola parole"),
+      ListBox1(*this),
+      Ordina(*this, "Ordina "),  // the trailing blank is part of the caption
+      ListBox2(*this),
+      OpenDialog1(*this) {
+  SetCaption("Lettura e ordinamento di parole in ordine alfabetico");
+  SetBounds(192, 114, 623, 335);
+  Memo1.SetBounds(16, 16, 297, 305);
+  Isola.SetBounds(344, 32, 105, 33);
+  ListBox1.SetBounds(336, 88, 121, 233);
+  Ordina.SetBounds(488, 32, 105, 33);
+  ListBox2.SetBounds(480, 88, 121, 233);
+  SetTabOrder({&Memo1, &Isola, &ListBox1, &Ordina, &ListBox2});
+  SetIcon(":/icons/parole.png");
+
+  Apri1.OnClick = [this](TObject* sender) { Apri1Click(sender); };
+  Esci1.OnClick = [this](TObject* sender) { Esci1Click(sender); };
+  Isola.OnClick = [this](TObject* sender) { IsolaClick(sender); };
+  Ordina.OnClick = [this](TObject* sender) { OrdinaClick(sender); };
+}
+
+void TForm1::Apri1Click(TObject* /*Sender*/) {}
+
+void TForm1::Esci1Click(TObject* /*Sender*/) { components::Halt(0); }
+
+void TForm1::IsolaClick(TObject* /*Sender*/) {
+  ListBox1.AddItems(words::IsolateWords(Memo1.Text()));
+}
+
+void TForm1::OrdinaClick(TObject* /*Sender*/) {
+  ListBox2.AddItems(words::OrderWords(ListBox1.Items(), ListBox2.Items()));
+}

@@ -1,0 +1,36 @@
+// TForm1: the program's one window and its four commands.
+//
+// The form holds all of the program's data in its controls: the text in
+// Memo1, the words in text order in ListBox1, the ordered words in ListBox2.
+// Each handler reads the controls, calls the word or loading code, and writes
+// the controls; no command clears a list. Failures are not caught here: they
+// travel to the application's error box and the program goes on.
+#pragma once
+
+#include "components/forms.h"
+
+class TForm1 : public components::TForm {
+ public:
+  TForm1();
+
+  components::TMainMenu MainMenu1;
+  components::TMenuItem File1;
+  components::TMenuItem Apri1;
+  components::TMenuItem Esci1;
+  components::TMemo Memo1;
+  components::TButton Isola;
+  components::TListBox ListBox1;
+  components::TButton Ordina;
+  components::TListBox ListBox2;
+  components::TOpenDialog OpenDialog1;
+
+  // "Apri...": loads a text file chosen in the file dialog into Memo1.
+  void Apri1Click(components::TObject* Sender);
+  // "Esci": ends the program at once with exit code 0.
+  void Esci1Click(components::TObject* Sender);
+  // "Isola parole": appends the words of five or more bytes of Memo1 to ListBox1.
+  void IsolaClick(components::TObject* Sender);
+  // "Ordina ": appends the words of ListBox1 to ListBox2, in alphabetical order
+  // ignoring case, each key once.
+  void OrdinaClick(components::TObject* Sender);
+};

@@ -1,0 +1,177 @@
+#include "app/main_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <stdexcept>
+
+namespace {
+
+using components::Application;
+using Words = std::vector<std::string>;
+
+class MainFormTest : public testing::Test {
+ protected:
+  TForm1 form_;
+};
+
+TEST_F(MainFormTest, WindowIsLaidOutAsDesigned) {
+  QWidget* window = form_.Widget();
+  EXPECT_EQ(form_.Caption(), "Lettura e ordinamento di parole in ordine alfabetico");
+  form_.Show();
+  EXPECT_EQ(window->pos(), QPoint(192, 114));
+  EXPECT_EQ(form_.Client()->size(), QSize(623, 335));
+  // The client area lies under the menu bar; the window is exactly both.
+  EXPECT_EQ(form_.Client()->y(), form_.MainMenu1.Bar()->height());
+  EXPECT_EQ(window->size(), QSize(623, 335 + form_.MainMenu1.Bar()->height()));
+  EXPECT_EQ(window->minimumSize(), window->maximumSize());  // fixed size
+  const Qt::WindowFlags flags = window->windowFlags();
+  EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_FALSE(window->windowIcon().isNull());
+  EXPECT_EQ(window->palette().color(QPalette::Window), window->palette().color(QPalette::Button));
+  EXPECT_EQ(window->font().pointSize(), 8);
+
+  struct Place {
+    const components::TControl& control;
+    QRect geometry;
+  };
+  for (const Place& p : {Place{form_.Memo1, {16, 16, 297, 305}},
+                         Place{form_.Isola, {344, 32, 105, 33}},
+                         Place{form_.ListBox1, {336, 88, 121, 233}},
+                         Place{form_.Ordina, {488, 32, 105, 33}},
+                         Place{form_.ListBox2, {480, 88, 121, 233}}}) {
+    EXPECT_EQ(p.control.Widget()->geometry(), p.geometry);
+  }
+  EXPECT_EQ(form_.Isola.Caption(), "Isola parole");
+  EXPECT_EQ(form_.Ordina.Caption(), "Ordina ");
+  EXPECT_EQ(form_.Memo1.Text(), "");
+  EXPECT_TRUE(form_.ListBox1.Items().empty());
+  EXPECT_TRUE(form_.ListBox2.Items().empty());
+  EXPECT_EQ(form_.Memo1.Editor()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(form_.Memo1.Editor()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+}
+
+TEST_F(MainFormTest, MenuHoldsFileWithApriAndEsciWithoutShortcuts) {
+  const QList<QAction*> top = form_.MainMenu1.Bar()->actions();
+  ASSERT_EQ(top.size(), 1);
+  EXPECT_EQ(top[0]->text(), "File");
+  const QList<QAction*> items = top[0]->menu()->actions();
+  ASSERT_EQ(items.size(), 2);
+  EXPECT_EQ(items[0]->text(), "Apri...");
+  EXPECT_EQ(items[1]->text(), "Esci");
+  for (QAction* item : items) EXPECT_TRUE(item->shortcut().isEmpty());
+}
+
+TEST_F(MainFormTest, TabMovesThroughTheControlsInOrder) {
+  form_.Show();
+  QApplication::setActiveWindow(form_.Widget());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form_.Widget()));
+  form_.Memo1.Widget()->setFocus();
+  const std::vector<const components::TControl*> order = {&form_.Isola, &form_.ListBox1,
+                                                           &form_.Ordina, &form_.ListBox2, &form_.Memo1};
+  for (const components::TControl* next : order) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), next->Widget());
+  }
+  EXPECT_EQ(form_.Memo1.Text(), "");  // the memo took no tab character
+}
+
+TEST_F(MainFormTest, IsolaListsTypedWordsEachTimeItIsPressed) {
+  QTest::keyClicks(form_.Memo1.Editor(), "Nel mezzo del cammin");
+  QTest::keyClick(form_.Memo1.Editor(), Qt::Key_Return);
+  QTest::keyClicks(form_.Memo1.Editor(), "di nostra vita, l");
+  form_.Memo1.Editor()->insertPlainText(QString::fromUtf8("’"));  // QTest types ASCII only
+  QTest::keyClicks(form_.Memo1.Editor(), "ultima");
+  QTest::mouseClick(form_.Isola.Widget(), Qt::LeftButton);
+  const Words once = {"mezzo", "cammin", "nostra", "ultima"};
+  EXPECT_EQ(form_.ListBox1.Items().ToVector(), once);
+  QTest::mouseClick(form_.Isola.Widget(), Qt::LeftButton);
+  Words twice = once;
+  twice.insert(twice.end(), once.begin(), once.end());
+  EXPECT_EQ(form_.ListBox1.Items().ToVector(), twice);
+  EXPECT_EQ(form_.ListBox1.View()->model()->rowCount(), 8);
+  EXPECT_TRUE(form_.ListBox2.Items().empty());
+}
+
+TEST_F(MainFormTest, OrdinaOrdersTheWordListOnce) {
+  form_.Memo1.SetText("Notte albero, notte Casale.\r\n");
+  form_.Isola.Click();
+  QTest::mouseClick(form_.Ordina.Widget(), Qt::LeftButton);
+  EXPECT_EQ(form_.ListBox2.Items().ToVector(), (Words{"albero", "Casale", "Notte"}));
+  form_.Ordina.Click();
+  EXPECT_EQ(form_.ListBox2.Items().ToVector(), (Words{"albero", "Casale", "Notte"}));
+  EXPECT_EQ(form_.ListBox1.Items().size(), 4u);
+}
+
+// The real error box, not a stand-in: shown modally, read and closed by a
+// timer while the handler's failure is being displayed.
+TEST_F(MainFormTest, AFailingCommandShowsOneErrorBoxAndTheWindowStaysUsable) {
+  form_.Show();
+  form_.Ordina.OnClick = [](components::TObject*) { throw std::runtime_error("File not found"); };
+  int boxes = 0;
+  QString text, caption;
+  std::function<void()> close_box = [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) {
+      QTimer::singleShot(10, close_box);
+      return;
+    }
+    ++boxes;
+    text = box->text();
+    caption = box->windowTitle();
+    ASSERT_EQ(box->buttons().size(), 1);
+    box->buttons()[0]->click();
+  };
+  QTimer::singleShot(0, close_box);
+  QTest::mouseClick(form_.Ordina.Widget(), Qt::LeftButton);
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(text, "File not found.");
+  EXPECT_EQ(caption, "main_form_test");
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+  form_.Memo1.SetText("ancora qui");
+  QTest::mouseClick(form_.Isola.Widget(), Qt::LeftButton);
+  EXPECT_EQ(form_.ListBox1.Items().ToVector(), (Words{"ancora"}));
+}
+
+class EndingTest : public testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(EndingTest, EsciEndsTheProgramWithExitCodeZero) {
+  EXPECT_EXIT(
+      {
+        auto& form = Application->CreateForm<TForm1>();
+        QTimer::singleShot(0, [&] {
+          form.Esci1.Click();
+          std::exit(3);  // not reached: Esci ends the program on the spot
+        });
+        Application->Run();
+        std::exit(4);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST_F(EndingTest, ClosingTheWindowEndsTheProgramWithExitCodeZero) {
+  EXPECT_EXIT(
+      {
+        auto& form = Application->CreateForm<TForm1>();
+        QTimer::singleShot(0, [&] { form.Close(); });
+        std::exit(Application->Run() == 0 && !form.Widget()->isVisible() ? 0 : 4);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTest>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "components/cp1252.h"
+#include "components/forms.h"
+
+namespace components {
+namespace {
+
+std::string AllBytes() {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+  return bytes;
+}
+
+TEST(Cp1252Test, EveryByteSurvivesTheRoundTrip) {
+  const std::string bytes = AllBytes();
+  const QString text = DecodeCp1252(bytes);
+  ASSERT_EQ(text.size(), 256);
+  const std::string back = EncodeCp1252(text);
+  for (int b = 0; b < 256; ++b) {
+    EXPECT_EQ(static_cast<unsigned char>(back[b]), b) << "byte 0x" << std::hex << b;
+  }
+}
+
+TEST(Cp1252Test, DecodesTheWindowsCharacters) {
+  EXPECT_EQ(DecodeCp1252("\x80\x92\x93\x94\xe0\x81"), QString::fromUtf8("€’“”à\u0081"));
+}
+
+TEST(Cp1252Test, CharactersWithoutAByteBecomeOneQuestionMarkEach) {
+  // Latin-1 controls that Windows-1252 replaced, a letter it lacks, an emoji
+  // (two UTF-16 units, one character).
+  EXPECT_EQ(EncodeCp1252(QString::fromUtf8("a\u0080\u0092Āb😀c")), "a???b?c");
+  EXPECT_EQ(EncodeCp1252(QString::fromUtf8("a\u2028b\u2029c")), "a\r\nb\r\nc");
+}
+
+// A bare form with one of each control, and the error boxes that were shown.
+class ComponentsTest : public testing::Test {
+ protected:
+  struct Box {
+    QString caption, text;
+    QMessageBox::Icon icon;
+    int buttons;
+    Qt::WindowModality modality;
+  };
+
+  void SetUp() override {
+    Application->SetModalRunner([this](QDialog& dialog) {
+      auto* box = qobject_cast<QMessageBox*>(&dialog);
+      if (box == nullptr) return int(QDialog::Rejected);
+      boxes_.push_back({box->windowTitle(), box->text(), box->icon(),
+                        static_cast<int>(box->buttons().size()), box->windowModality()});
+      return int(QMessageBox::Ok);
+    });
+  }
+  void TearDown() override { Application->SetModalRunner(nullptr); }
+
+  TForm form_;
+  TMemo memo_{form_};
+  TButton button_{form_, "Premi"};
+  TListBox list_{form_};
+  std::vector<Box> boxes_;
+};
+
+// Qt's text widgets change some characters on the way (no-break space,
+// line breaks); the memo must give back what it was given.
+TEST_F(ComponentsTest, MemoGivesBackEveryByte) {
+  std::string bytes = AllBytes() + "\r\nend";
+  memo_.SetText(bytes);
+  std::string expected = bytes;
+  // The memo keeps text as lines: a lone LF and a lone CR come back as CR LF.
+  expected.replace(0x0D, 1, "\r\n");
+  expected.replace(0x0A, 1, "\r\n");
+  EXPECT_EQ(memo_.Text(), expected);
+}
+
+TEST_F(ComponentsTest, MemoLineBreaksBecomeCrLf) {
+  memo_.SetText("");
+  EXPECT_EQ(memo_.Text(), "");
+  QTest::keyClicks(memo_.Editor(), QString::fromUtf8("uno"));
+  QTest::keyClick(memo_.Editor(), Qt::Key_Return);
+  QTest::keyClicks(memo_.Editor(), "citt");
+  // QTest types ASCII only; the rest arrives as a paste would.
+  memo_.Editor()->insertPlainText(QString::fromUtf8("à Ā"));
+  QTest::keyClick(memo_.Editor(), Qt::Key_Return, Qt::ShiftModifier);  // a line separator
+  QTest::keyClicks(memo_.Editor(), QString::fromUtf8("fine"));
+  EXPECT_EQ(memo_.Text(), "uno\r\ncitt\xe0 ?\r\nfine");
+}
+
+TEST_F(ComponentsTest, MemoTakesNoTabButAPastedOne) {
+  memo_.SetText("");
+  QTest::keyClick(memo_.Editor(), Qt::Key_Tab);
+  EXPECT_EQ(memo_.Text(), "");
+  QApplication::clipboard()->setText(QString::fromUtf8("a\tb"));
+  memo_.Editor()->paste();
+  EXPECT_EQ(memo_.Text(), "a\tb");
+}
+
+TEST_F(ComponentsTest, ListBoxAppendsAndShowsDecodedRows) {
+  list_.AddItem("primo");
+  list_.AddItems(words::PackedStrings{"citt\xe0", "\x93" "citato\x94"});
+  list_.AddItems(words::PackedStrings{});
+  EXPECT_EQ(list_.Items().ToVector(),
+            (std::vector<std::string>{"primo", "citt\xe0", "\x93" "citato\x94"}));
+  QAbstractItemModel* model = list_.View()->model();
+  ASSERT_EQ(model->rowCount(), 3);
+  EXPECT_EQ(model->index(1, 0).data().toString(), QString::fromUtf8("città"));
+  EXPECT_EQ(model->index(2, 0).data().toString(), QString::fromUtf8("“citato”"));
+  EXPECT_EQ(list_.View()->rowHeight(2), 13);
+  EXPECT_EQ(list_.View()->selectionMode(), QAbstractItemView::SingleSelection);
+}
+
+struct FailureCase {
+  const char* name;
+  std::function<void()> fail;
+  QString shown;
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FailureTest : public ComponentsTest,
+                    public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailureTest, AHandlerFailureShowsOneErrorBoxAndTheProgramGoesOn) {
+  button_.OnClick = [](TObject*) { GetParam().fail(); };
+  QTest::mouseClick(button_.Widget(), Qt::LeftButton);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, GetParam().shown);
+  EXPECT_EQ(boxes_[0].caption, QFile::decodeName(Application->Title().c_str()));
+  EXPECT_EQ(boxes_[0].icon, QMessageBox::Critical);
+  EXPECT_EQ(boxes_[0].buttons, 1);
+  EXPECT_EQ(boxes_[0].modality, Qt::ApplicationModal);
+
+  // Handled and gone: the next press runs the handler again.
+  int presses = 0;
+  button_.OnClick = [&](TObject* sender) {
+    EXPECT_EQ(sender, &button_);
+    ++presses;
+  };
+  button_.Click();
+  EXPECT_EQ(presses, 1);
+  EXPECT_EQ(boxes_.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailureTest,
+    testing::Values(
+        FailureCase{"FullStopAdded", [] { throw std::runtime_error("File not found"); },
+                    "File not found."},
+        FailureCase{"FullStopKept", [] { throw std::runtime_error("Already said."); },
+                    "Already said."},
+        // Characters at or below "." get no full stop after them.
+        FailureCase{"EndsWithBlank", [] { throw std::runtime_error("Spazio "); }, "Spazio "},
+        FailureCase{"Empty", [] { throw std::runtime_error(""); }, ""},
+        FailureCase{"OutOfMemory", [] { throw std::bad_alloc(); }, "Out of memory."},
+        FailureCase{"NotAnException", [] { throw 42; }, "Unknown failure."}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+TEST(ApplicationTest, TitleIsTheProgramNameCapitalisedOnlyAtTheStart) {
+  // This test program is called components_test.
+  EXPECT_EQ(Application->Title(), "components_test");
+  EXPECT_NE(Application->ExeName().find("/components_test"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace components

@@ -1,0 +1,25 @@
+// Windows-1252 <-> Unicode, for the text the widgets show.
+//
+// The program keeps every text as Windows-1252 bytes; Qt's widgets hold
+// Unicode. This is the one place where the two meet. Decoding maps each of the
+// 256 bytes to one character: the five bytes Windows-1252 leaves undefined
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the C1 control characters of the same
+// value, so every byte survives a round trip. Encoding is the inverse; a
+// character that Windows-1252 cannot hold (typed or pasted, say "€" is fine
+// but "Ā" or an emoji is not) becomes one "?" (0x3F), as a system conversion
+// to a single-byte code page does: one per character, a surrogate pair
+// counting as one. (Qt's own encoder for the code page writes 0x1A instead.)
+// The line and paragraph separators U+2028 and U+2029, which Qt's text
+// widgets use for line breaks, encode as CR LF.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+namespace components {
+
+QString DecodeCp1252(std::string_view bytes);
+std::string EncodeCp1252(QStringView text);
+
+}  // namespace components

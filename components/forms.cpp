@@ -1,0 +1,323 @@
+#include "components/forms.h"
+
+#include <QAbstractTableModel>
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTextDocument>
+#include <QTranslator>
+#include <QVBoxLayout>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+
+#include "components/cp1252.h"
+
+namespace components {
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// The one place where a handler's failure stops: nothing crosses into Qt.
+void Dispatch(const TNotifyEvent& handler, TObject* sender) {
+  if (!handler) return;
+  try {
+    handler(sender);
+  } catch (...) {
+    if (Application != nullptr) Application->HandleException(std::current_exception());
+  }
+}
+
+std::string LocalBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
+
+// ---- TApplication ----------------------------------------------------------
+
+TApplication::TApplication(int& argc, char** argv)
+    : qt_(std::make_unique<QApplication>(argc, argv)) {
+  Application = this;
+}
+
+TApplication::~TApplication() {
+  owned_form_.reset();
+  Application = nullptr;
+}
+
+void TApplication::Initialize() {
+  QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+  auto* translator = new QTranslator(qt_.get());
+  if (translator->load(QStringLiteral("qtbase_it"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator);
+  }
+  // The nearest sans-serif to the classic 8-point dialog font.
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSize(8);
+  QApplication::setFont(font);
+}
+
+void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
+  if (main_form_ == nullptr) main_form_ = form.get();
+  // The program has one form; a second one would replace nothing it needs.
+  owned_form_ = std::move(form);
+}
+
+int TApplication::Run() {
+  if (main_form_ != nullptr) main_form_->Show();
+  QApplication::exec();
+  return 0;
+}
+
+std::string TApplication::ExeName() const {
+  return LocalBytes(QCoreApplication::applicationFilePath());
+}
+
+std::string TApplication::Title() const {
+  QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+  name = name.left(name.indexOf(u'.'));  // the whole name when it has no "."
+  if (name.size() > 1) name = name.left(1) + name.mid(1).toLower();
+  return LocalBytes(name);
+}
+
+void TApplication::HandleException(std::exception_ptr failure) {
+  try {
+    std::string message;
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+      message = "Out of memory";
+    } catch (const std::exception& e) {
+      message = e.what();
+    } catch (...) {
+      message = "Unknown failure";
+    }
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
+    QMessageBox box(QMessageBox::Critical, QFile::decodeName(Title().c_str()),
+                    DecodeCp1252(message), QMessageBox::Ok,
+                    main_form_ != nullptr ? main_form_->Widget() : nullptr);
+    box.setWindowModality(Qt::ApplicationModal);
+    ExecModal(box);
+  } catch (...) {
+    // Even the error box failed (memory is gone): there is nothing left to
+    // show, and the event loop must not see the exception.
+  }
+}
+
+int TApplication::ExecModal(QDialog& dialog) {
+  return modal_runner_ ? modal_runner_(dialog) : dialog.exec();
+}
+
+void Halt(int exit_code) {
+  std::fflush(nullptr);
+  std::_Exit(exit_code);
+}
+
+// ---- TForm -----------------------------------------------------------------
+
+TForm::TForm()
+    : window_(new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                       Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                       Qt::WindowCloseButtonHint)),
+      client_(new QWidget(window_)) {
+  auto* layout = new QVBoxLayout(window_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(client_);
+  // The window is as large as menu bar plus client area, and no larger.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  QPalette palette = window_->palette();
+  palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+  window_->setPalette(palette);
+  window_->setAutoFillBackground(true);
+}
+
+TForm::~TForm() { delete window_; }
+
+void TForm::SetCaption(std::string_view caption) { window_->setWindowTitle(DecodeCp1252(caption)); }
+
+std::string TForm::Caption() const { return EncodeCp1252(window_->windowTitle()); }
+
+void TForm::SetBounds(int left, int top, int client_width, int client_height) {
+  client_->setFixedSize(client_width, client_height);
+  window_->move(left, top);
+}
+
+void TForm::SetMenuBar(QMenuBar* menu_bar) { window_->layout()->setMenuBar(menu_bar); }
+
+void TForm::Show() { window_->show(); }
+
+void TForm::Close() { window_->close(); }
+
+void TForm::SetTabOrder(std::initializer_list<const TControl*> controls) {
+  const TControl* previous = nullptr;
+  for (const TControl* control : controls) {
+    if (previous != nullptr) QWidget::setTabOrder(previous->Widget(), control->Widget());
+    previous = control;
+  }
+}
+
+void TForm::SetIcon(const char* path) { window_->setWindowIcon(QIcon(QString::fromUtf8(path))); }
+
+// ---- Controls --------------------------------------------------------------
+
+TControl::~TControl() { delete widget_; }
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  widget_->setGeometry(left, top, width, height);
+}
+
+TMemo::TMemo(TForm& owner) : TControl(new QPlainTextEdit(owner.Client())) {
+  QPlainTextEdit* editor = Editor();
+  editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Tab moves the focus on, as in a dialog; a tab character can still be pasted.
+  editor->setTabChangesFocus(true);
+}
+
+QPlainTextEdit* TMemo::Editor() const { return static_cast<QPlainTextEdit*>(widget_); }
+
+std::string TMemo::Text() const {
+  // The raw text, not toPlainText(), which turns no-break spaces (0xA0) into
+  // blanks. Lines are separated by U+2029, which the codec makes CR LF.
+  return EncodeCp1252(Editor()->document()->toRawText());
+}
+
+void TMemo::SetText(std::string_view text) { Editor()->setPlainText(DecodeCp1252(text)); }
+
+TButton::TButton(TForm& owner, std::string_view caption)
+    : TControl(new QPushButton(DecodeCp1252(caption), owner.Client())) {
+  QObject::connect(static_cast<QPushButton*>(widget_), &QPushButton::clicked,
+                   [this] { Dispatch(OnClick, this); });
+}
+
+std::string TButton::Caption() const {
+  return EncodeCp1252(static_cast<QPushButton*>(widget_)->text());
+}
+
+void TButton::Click() { static_cast<QPushButton*>(widget_)->click(); }
+
+// The items of a list box as a one-column table model over packed bytes.
+class TListBox::Model : public QAbstractTableModel {
+ public:
+  const words::PackedStrings& Items() const { return items_; }
+
+  void Append(const words::PackedStrings& more) {
+    if (more.empty()) return;
+    // Qt counts rows in an int.
+    if (more.size() > static_cast<std::size_t>(INT_MAX) - items_.size()) {
+      throw std::length_error("List index out of bounds");
+    }
+    const int first = static_cast<int>(items_.size());
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(more.size()) - 1);
+    items_.Append(more);
+    endInsertRows();
+  }
+
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : static_cast<int>(items_.size());
+  }
+  int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 1; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    return DecodeCp1252(items_[static_cast<std::size_t>(index.row())]);
+  }
+
+ private:
+  words::PackedStrings items_;
+};
+
+TListBox::TListBox(TForm& owner)
+    : TControl(new QTableView(owner.Client())), model_(std::make_unique<Model>()) {
+  QTableView* view = View();
+  view->setModel(model_.get());
+  view->horizontalHeader()->hide();
+  view->horizontalHeader()->setStretchLastSection(true);
+  // Rows of one fixed height: the view never measures items, however many.
+  view->verticalHeader()->hide();
+  view->verticalHeader()->setMinimumSectionSize(1);
+  view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view->verticalHeader()->setDefaultSectionSize(13);
+  view->setShowGrid(false);
+  view->setWordWrap(false);
+  view->setSortingEnabled(false);
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setTabKeyNavigation(false);
+  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+// The view goes first (TControl's destructor would run after the model's).
+TListBox::~TListBox() {
+  delete widget_;
+  widget_ = nullptr;
+}
+
+QTableView* TListBox::View() const { return static_cast<QTableView*>(widget_); }
+
+const words::PackedStrings& TListBox::Items() const { return model_->Items(); }
+
+void TListBox::AddItem(std::string_view item) { model_->Append(words::PackedStrings{item}); }
+
+void TListBox::AddItems(const words::PackedStrings& items) { model_->Append(items); }
+
+// ---- Menus -----------------------------------------------------------------
+
+TMainMenu::TMainMenu(TForm& owner) : bar_(new QMenuBar(owner.Widget())) {
+  owner.SetMenuBar(bar_);
+}
+
+TMenuItem::TMenuItem(TMainMenu& menu, std::string_view caption)
+    : submenu_(menu.Bar()->addMenu(DecodeCp1252(caption))), action_(submenu_->menuAction()) {}
+
+TMenuItem::TMenuItem(TMenuItem& parent, std::string_view caption)
+    : action_(parent.submenu_->addAction(DecodeCp1252(caption))) {
+  QObject::connect(action_, &QAction::triggered, [this] { Dispatch(OnClick, this); });
+}
+
+TMenuItem::~TMenuItem() {
+  if (submenu_ != nullptr) {
+    delete submenu_;
+  } else {
+    delete action_;
+  }
+}
+
+std::string TMenuItem::Caption() const { return EncodeCp1252(action_->text()); }
+
+void TMenuItem::Click() { action_->trigger(); }
+
+// ---- TOpenDialog -----------------------------------------------------------
+
+bool TOpenDialog::Execute() {
+  // Qt's own dialog everywhere: native ones refuse names that do not exist.
+  QFileDialog dialog(owner_.Widget());
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDirectory(QFile::decodeName(InitialDir.c_str()));
+  if (Application->ExecModal(dialog) != QDialog::Accepted) return false;
+  const QStringList files = dialog.selectedFiles();
+  FileName = files.isEmpty() ? std::string() : LocalBytes(files.first());
+  return true;
+}
+
+}  // namespace components

@@ -1,0 +1,228 @@
+// The form components: a thin stand-in, over Qt Widgets, for the application
+// object, the form and the controls that the program's window is made of.
+//
+// Each class owns one Qt widget and exposes only what the program uses, under
+// the names a reader of form code knows (Text, Items, AddItem, OnClick,
+// Execute, FileName). Texts cross this interface as Windows-1252 bytes; file
+// names as the operating system's own bytes. Only this layer includes Qt.
+//
+// Events: a handler receives the component that sent it. Whatever a handler
+// throws is caught here, at the edge of the event loop, and shown by
+// TApplication::HandleException; the program then goes on. Nothing ever
+// unwinds through Qt.
+//
+// Modal dialogs (the error box, the file dialog) are all run through
+// TApplication::ExecModal, which tests replace so that nothing blocks.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "words/packed_strings.h"
+
+class QAction;
+class QApplication;
+class QDialog;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+class QWidget;
+
+namespace components {
+
+class TObject {
+ public:
+  virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject* sender)>;
+
+class TForm;
+class TControl;
+
+// The program's one application object, reachable as `Application` once
+// constructed, as form code expects.
+class TApplication {
+ public:
+  TApplication(int& argc, char** argv);
+  ~TApplication();
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+
+  // Loads Qt's Italian texts (context menus, dialog buttons) whatever the
+  // system's language, and sets the program's font.
+  void Initialize();
+
+  // Creates a form; the first one created becomes the main window.
+  template <class Form>
+  Form& CreateForm() {
+    auto form = std::make_unique<Form>();
+    Form& ref = *form;
+    AdoptForm(std::move(form));
+    return ref;
+  }
+
+  // Shows the main window and runs the event loop until it closes. Answers
+  // the program's exit code, 0.
+  int Run();
+
+  // The full path of the program file.
+  std::string ExeName() const;
+  // The program file's name without its folder, cut at its first ".", with
+  // every character after the first in lower case: "parole" for parole.
+  std::string Title() const;
+
+  // Shows the failure in flight (a std::exception_ptr from a handler) in one
+  // modal error box: its message, plus "." when the message's last character
+  // is above "."; the title as caption. A std::bad_alloc reads "Out of memory".
+  void HandleException(std::exception_ptr failure);
+
+  // Runs a dialog modally and answers its result. Tests replace the runner.
+  using ModalRunner = std::function<int(QDialog& dialog)>;
+  int ExecModal(QDialog& dialog);
+  void SetModalRunner(ModalRunner runner) { modal_runner_ = std::move(runner); }
+
+  TForm* MainForm() const { return main_form_; }
+
+ private:
+  void AdoptForm(std::unique_ptr<TForm> form);
+
+  std::unique_ptr<QApplication> qt_;
+  std::unique_ptr<TForm> owned_form_;
+  TForm* main_form_ = nullptr;
+  ModalRunner modal_runner_;
+};
+
+extern TApplication* Application;
+
+// Ends the program at once with `exit_code`: no closing query, nothing saved.
+[[noreturn]] void Halt(int exit_code);
+
+// A top-level window: a menu bar over a client area of fixed size.
+class TForm : public TObject {
+ public:
+  TForm();
+  ~TForm() override;
+
+  void SetCaption(std::string_view caption);
+  std::string Caption() const;
+  // Window position on screen and the size of the client area, which lies
+  // under the menu bar. The window cannot be resized or maximised.
+  void SetBounds(int left, int top, int client_width, int client_height);
+  void Show();
+  void Close();
+  // Focus moves through these controls in this order with Tab.
+  void SetTabOrder(std::initializer_list<const TControl*> controls);
+  // The window's icon, from a file or a Qt resource path.
+  void SetIcon(const char* path);
+
+  QWidget* Widget() const { return window_; }
+  QWidget* Client() const { return client_; }
+  void SetMenuBar(QMenuBar* menu_bar);
+
+ private:
+  QWidget* window_;
+  QWidget* client_;
+};
+
+// A visible control placed on a form's client area.
+class TControl : public TObject {
+ public:
+  void SetBounds(int left, int top, int width, int height);
+  QWidget* Widget() const { return widget_; }
+
+ protected:
+  explicit TControl(QWidget* widget) : widget_(widget) {}
+  ~TControl() override;
+  QWidget* widget_;
+};
+
+// A multi-line text box: word wrap, a vertical scroll bar, Enter starts a new
+// line and Tab moves the focus on. Its text has CR LF between lines, whatever
+// line breaks were set, and never the breaks of word wrap.
+class TMemo : public TControl {
+ public:
+  explicit TMemo(TForm& owner);
+  std::string Text() const;
+  void SetText(std::string_view text);
+  QPlainTextEdit* Editor() const;
+};
+
+class TButton : public TControl {
+ public:
+  TButton(TForm& owner, std::string_view caption);
+  std::string Caption() const;
+  void Click();  // as a press by the user, failures included
+  TNotifyEvent OnClick;
+};
+
+// A single-selection, unsorted list of texts with rows 13 pixels high. Items
+// are kept packed (see PackedStrings) and only the rows on screen are decoded,
+// so lists of millions of items stay light and quick.
+class TListBox : public TControl {
+ public:
+  explicit TListBox(TForm& owner);
+  ~TListBox() override;
+
+  const words::PackedStrings& Items() const;
+  // Appends one item; the program associates no object with items.
+  void AddItem(std::string_view item);
+  // Appends many items and tells the view once.
+  void AddItems(const words::PackedStrings& items);
+
+  QTableView* View() const;
+
+ private:
+  class Model;
+  std::unique_ptr<Model> model_;
+};
+
+class TMainMenu : public TObject {
+ public:
+  explicit TMainMenu(TForm& owner);
+  QMenuBar* Bar() const { return bar_; }
+
+ private:
+  QMenuBar* bar_;
+};
+
+// A menu item: either a top-level menu of a TMainMenu or a command inside one.
+// Captions are shown as they are: no "&" short-cuts, no short-cut keys.
+class TMenuItem : public TObject {
+ public:
+  TMenuItem(TMainMenu& menu, std::string_view caption);
+  TMenuItem(TMenuItem& parent, std::string_view caption);
+  ~TMenuItem() override;
+
+  std::string Caption() const;
+  void Click();
+  QAction* Action() const { return action_; }
+  TNotifyEvent OnClick;
+
+ private:
+  QMenu* submenu_ = nullptr;
+  QAction* action_ = nullptr;
+};
+
+// The file-open dialog: lists every file, accepts a name that does not exist,
+// is resizable and has no read-only box. Paths are the system's bytes.
+class TOpenDialog : public TObject {
+ public:
+  explicit TOpenDialog(TForm& owner) : owner_(owner) {}
+  std::string InitialDir;
+  // Shows the dialog; true when the user chose a file, whose full path is then
+  // in FileName.
+  bool Execute();
+  std::string FileName;
+
+ private:
+  TForm& owner_;
+};
+
+}  // namespace components

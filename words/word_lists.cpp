@@ -1,0 +1,220 @@
+#include "words/word_lists.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+namespace words {
+namespace {
+
+constexpr std::array<bool, 256> MakeSeparatorTable() {
+  std::array<bool, 256> table{};
+  for (unsigned char c : std::string_view("\n\r!\"$%'()*+,-./:;?\x92")) table[c] = true;
+  for (unsigned char c = '0'; c <= '9'; ++c) table[c] = true;
+  return table;
+}
+constexpr std::array<bool, 256> kSeparator = MakeSeparatorTable();
+
+constexpr std::array<bool, 256> MakeDelimiterTable() {
+  std::array<bool, 256> table = kSeparator;
+  table[' '] = true;
+  return table;
+}
+constexpr std::array<bool, 256> kDelimiter = MakeDelimiterTable();
+
+// Keys are compared and hashed eight bytes at a time. Loads are little-endian
+// words; Fold turns the bytes "a" to "z" into capitals in all eight lanes at
+// once (bytes from 0x80 up are left alone).
+static_assert(std::endian::native == std::endian::little);
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+std::uint64_t Fold(std::uint64_t x) {
+  const std::uint64_t seven_bits = x & (0x7F * kOnes);
+  const std::uint64_t at_least_a = seven_bits + (0x80 - 'a') * kOnes;
+  const std::uint64_t above_z = seven_bits + (0x80 - 'z' - 1) * kOnes;
+  const std::uint64_t is_lower = at_least_a & ~above_z & ~x & (0x80 * kOnes);
+  return x ^ (is_lower >> 2);  // 0x80 >> 2 is the 0x20 that separates the cases
+}
+
+std::uint64_t Load8(const char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  return x;
+}
+
+// The first `n` bytes (n < 8) at p, zero-padded.
+std::uint64_t LoadPartial(const char* p, std::size_t n) {
+  std::uint64_t x = 0;
+  std::memcpy(&x, p, n);
+  return x;
+}
+
+std::uint64_t Mix(std::uint64_t h, std::uint64_t x) {
+  h ^= x;
+  h *= 0x9E3779B97F4A7C15ULL;
+  return h ^ (h >> 29);
+}
+
+std::uint64_t HashKey(std::string_view word) {
+  std::uint64_t h = word.size();
+  std::size_t i = 0;
+  for (; i + 8 <= word.size(); i += 8) h = Mix(h, Fold(Load8(word.data() + i)));
+  if (i < word.size()) h = Mix(h, Fold(LoadPartial(word.data() + i, word.size() - i)));
+  return Mix(h, 0);
+}
+
+bool SameKey(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && CompareKeys(a, b) == 0;
+}
+
+// An open-addressing set of the keys of a list's items, storing item indexes.
+// Lookups hash the folded bytes in place, so no key string is ever built.
+class KeySet {
+ public:
+  explicit KeySet(const PackedStrings& list) : list_(list) {
+    if (list.size() >= std::numeric_limits<std::uint32_t>::max()) {
+      throw std::length_error("word list too long");
+    }
+    Rehash(64);
+  }
+
+  // Adds item `index` of the list unless an item with its key is there.
+  // Answers whether it was added.
+  bool Insert(std::size_t index) {
+    const std::string_view word = list_[index];
+    const std::uint64_t hash = HashKey(word);
+    std::size_t slot = Probe(word, hash);
+    if (slots_[slot].index != kEmpty) return false;
+    slots_[slot] = {static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(index)};
+    if (++count_ * 2 > slots_.size()) Rehash(slots_.size() * 2);
+    return true;
+  }
+
+  bool Contains(std::string_view word) const {
+    return slots_[Probe(word, HashKey(word))].index != kEmpty;
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
+  struct Slot {
+    std::uint32_t hash;
+    std::uint32_t index;
+  };
+
+  // The slot holding `word`'s key, or the empty slot where it would go.
+  std::size_t Probe(std::string_view word, std::uint64_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    const auto short_hash = static_cast<std::uint32_t>(hash);
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      const Slot& s = slots_[slot];
+      if (s.index == kEmpty) return slot;
+      if (s.hash == short_hash && SameKey(list_[s.index], word)) return slot;
+    }
+  }
+
+  void Rehash(std::size_t capacity) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(capacity, Slot{0, kEmpty});
+    const std::size_t mask = capacity - 1;
+    for (const Slot& s : old) {
+      if (s.index == kEmpty) continue;
+      // The low 32 bits of the hash were kept: enough to place the entry again.
+      std::size_t slot = s.hash & mask;
+      while (slots_[slot].index != kEmpty) slot = (slot + 1) & mask;
+      slots_[slot] = s;
+    }
+  }
+
+  const PackedStrings& list_;
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+};
+
+}  // namespace
+
+bool IsSeparator(unsigned char byte) { return kSeparator[byte]; }
+
+void IsolateWords(std::string_view text, PackedStrings& out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    while (i < n && kDelimiter[p[i]]) ++i;
+    const std::size_t begin = i;
+    while (i < n && !kDelimiter[p[i]]) ++i;
+    if (i - begin >= kMinWordLength) out.PushBack(text.substr(begin, i - begin));
+  }
+}
+
+PackedStrings IsolateWords(std::string_view text) {
+  PackedStrings out;
+  IsolateWords(text, out);
+  return out;
+}
+
+std::string WordKey(std::string_view word) {
+  std::string key(word);
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+  }
+  return key;
+}
+
+int CompareKeys(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  std::uint64_t x = 0, y = 0;
+  for (; i + 8 <= common; i += 8) {
+    x = Fold(Load8(a.data() + i));
+    y = Fold(Load8(b.data() + i));
+    if (x != y) break;
+  }
+  if (i + 8 > common && i < common) {
+    x = Fold(LoadPartial(a.data() + i, common - i));
+    y = Fold(LoadPartial(b.data() + i, common - i));
+  }
+  if (i < common && x != y) {
+    // Byte-swapped, the first differing byte is the most significant one.
+    return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+bool NotInList(std::string_view word, const PackedStrings& list) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (SameKey(list[i], word)) return false;
+  }
+  return true;
+}
+
+PackedStrings OrderWords(const PackedStrings& word_list, const PackedStrings& ordered) {
+  KeySet held(ordered);
+  for (std::size_t i = 0; i < ordered.size(); ++i) held.Insert(i);
+
+  // The topmost word of each new key, in list order.
+  KeySet seen(word_list);
+  std::vector<std::uint32_t> firsts;
+  for (std::size_t i = 0; i < word_list.size(); ++i) {
+    if (!held.Contains(word_list[i]) && seen.Insert(i)) {
+      firsts.push_back(static_cast<std::uint32_t>(i));
+    }
+  }
+  // Keys are now distinct, so any sort gives the one order.
+  std::sort(firsts.begin(), firsts.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return CompareKeys(word_list[a], word_list[b]) < 0;
+  });
+
+  PackedStrings out;
+  std::size_t bytes = 0;
+  for (std::uint32_t i : firsts) bytes += word_list[i].size();
+  out.Reserve(firsts.size(), bytes);
+  for (std::uint32_t i : firsts) out.PushBack(word_list[i]);
+  return out;
+}
+
+}  // namespace words

@@ -1,0 +1,59 @@
+// Word lists: cutting a text into words and putting words in alphabetical order.
+//
+// Texts and words are byte strings in Windows-1252; nothing here converts,
+// allocates per word or knows about windows. Every byte value is legal input,
+// NUL and bytes from 0x80 up included.
+//
+// Isolation. A word is a maximal run of bytes that are neither the blank
+// (0x20) nor a separator (IsSeparator). Words of five or more bytes are
+// listed, in text order, as often as they occur; a word that runs to the very
+// end of the text is listed too, so typed text loses no last word.
+//
+// Ordering. A word's key is the word with "a" to "z" turned into capitals;
+// every other byte, accented letters included, is unchanged. Keys compare
+// byte by byte as unsigned values, and a key that is the beginning of another
+// comes first. The ordering appends to an ordered list one word for each key
+// of the word list that the ordered list does not hold yet, in ascending key
+// order, each in the form of the topmost word with that key. Every key is
+// ordered, whatever its bytes: keys starting with "_", "{", curly quotes or
+// accented letters come after the plain letters, never go missing.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "words/packed_strings.h"
+
+namespace words {
+
+// Words shorter than this are not listed.
+inline constexpr std::size_t kMinWordLength = 5;
+
+// True for the separators: LF, CR, ! " $ % ' ( ) * + , - . / the digits,
+// : ; ? and 0x92 (the right single quotation mark of Windows-1252). False for
+// every other byte, the blank included (the scan tests the blank on its own).
+// Tab, # & < = > @ [ \ ] ^ _ ` { | } ~, 0x91, 0x93, 0x94 and accented letters
+// are word bytes.
+bool IsSeparator(unsigned char byte);
+
+// Appends to `out` the words of `text` that have kMinWordLength bytes or more,
+// in the order they stand in the text.
+void IsolateWords(std::string_view text, PackedStrings& out);
+PackedStrings IsolateWords(std::string_view text);
+
+// The word with "a" to "z" in capitals.
+std::string WordKey(std::string_view word);
+
+// <0, 0 or >0 as the key of `a` sorts before, with or after the key of `b`.
+// Computes no key: folds as it compares.
+int CompareKeys(std::string_view a, std::string_view b);
+
+// True when no item of `list` has the same key as `word`. Scans the list:
+// meant for single questions, not for use in a loop over a long list.
+bool NotInList(std::string_view word, const PackedStrings& list);
+
+// The words to append to `ordered` for the words of `word_list`, as described
+// at the top. Takes O(n log n) time for n words and allocates nothing per word.
+PackedStrings OrderWords(const PackedStrings& word_list, const PackedStrings& ordered);
+
+}  // namespace words

@@ -1,0 +1,192 @@
+#include "words/word_lists.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace words {
+namespace {
+
+using Words = std::vector<std::string>;
+
+// The separators written out one by one, independently of the scanner's table.
+TEST(IsSeparatorTest, MatchesTheSeparatorSetForEveryByte) {
+  const std::set<int> separators = {0x0A, 0x0D, 0x21, 0x22, 0x24, 0x25, 0x27, 0x28, 0x29,
+                                    0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32,
+                                    0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B,
+                                    0x3F, 0x92};
+  for (int byte = 0; byte < 256; ++byte) {
+    EXPECT_EQ(IsSeparator(static_cast<unsigned char>(byte)), separators.count(byte) == 1)
+        << "byte 0x" << std::hex << byte;
+  }
+}
+
+struct ScanCase {
+  const char* name;
+  std::string text;
+  Words words;
+  friend void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ScanTest : public testing::TestWithParam<ScanCase> {};
+
+TEST_P(ScanTest, ListsTheWordsOfFiveBytesOrMore) {
+  EXPECT_EQ(IsolateWords(GetParam().text).ToVector(), GetParam().words);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScanTest,
+    testing::Values(
+        ScanCase{"Empty", "", {}},
+        ScanCase{"FourBytesDroppedFiveListed", "casa canto ", {"canto"}},
+        ScanCase{"Apostrophe", "l'albero ", {"albero"}},
+        ScanCase{"RightSingleQuote", "l\x92" "albero ", {"albero"}},
+        ScanCase{"LeftSingleQuoteIsAWordByte", "l\x91" "albero ", {"l\x91" "albero"}},
+        ScanCase{"DigitsCutAWord", "anno2000 ", {}},
+        ScanCase{"DigitsBetweenLongParts", "primo2secondo ", {"primo", "secondo"}},
+        ScanCase{"TabInsideAWord", "tavolo\tsedia ", {"tavolo\tsedia"}},
+        ScanCase{"CurlyDoubleQuotesKept", "\x93parola\x94 ", {"\x93parola\x94"}},
+        ScanCase{"RunOfDelimiters", "prima,;  !?\r\n\r\nseconda.", {"prima", "seconda"}},
+        ScanCase{"LastWordWithoutDelimiter", "uno ultima", {"ultima"}},
+        ScanCase{"LastWordBeforeCrLf", "ultima\r\n", {"ultima"}},
+        ScanCase{"AccentedLetters", "citt\xe0 perch\xe9 \xc8" "ccoci", {"citt\xe0", "perch\xe9", "\xc8" "ccoci"}},
+        ScanCase{"HighBytesAndSymbolsAreWordBytes", "a_b#c <=>@x \x80\x81\xff\xfe\xfd",
+                 {"a_b#c", "<=>@x", "\x80\x81\xff\xfe\xfd"}},
+        ScanCase{"NulIsAWordByte", std::string("ab\0cd ", 6), {std::string("ab\0cd", 5)}},
+        ScanCase{"CaseAndRepeatsKept", "Notte notte Notte", {"Notte", "notte", "Notte"}}),
+    [](const testing::TestParamInfo<ScanCase>& info) { return info.param.name; });
+
+TEST(ScanTest, AppendsToWhatTheListHolds) {
+  PackedStrings list{"prima"};
+  IsolateWords("parola parola", list);
+  IsolateWords("parola", list);
+  EXPECT_EQ(list.ToVector(), (Words{"prima", "parola", "parola", "parola"}));
+}
+
+TEST(WordKeyTest, FoldsOnlyAsciiLetters) {
+  EXPECT_EQ(WordKey("azAZ@[`{\xe8\xc8"), "AZAZ@[`{\xe8\xc8");
+}
+
+// Keys compared as whole strings of unsigned bytes: the plain definition.
+int PlainCompare(const std::string& a, const std::string& b) {
+  const int c = WordKey(a).compare(WordKey(b));
+  return (c > 0) - (c < 0);
+}
+
+TEST(CompareKeysTest, Examples) {
+  EXPECT_LT(CompareKeys("Casal", "casale"), 0);
+  EXPECT_LT(CompareKeys("Zebra", "zucca"), 0);
+  EXPECT_EQ(CompareKeys("NOTTE", "notte"), 0);
+  EXPECT_LT(CompareKeys("zzzzzzzz", "_parola"), 0);
+  EXPECT_LT(CompareKeys("zucca", "\xc8" "ccoci"), 0);
+  EXPECT_NE(CompareKeys("\xe8", "\xc8"), 0);  // accented letters keep their case
+  EXPECT_LT(CompareKeys("abcdefgh", "abcdefghi"), 0);
+  EXPECT_GT(CompareKeys("abcdefghij", "abcdefgh"), 0);
+}
+
+TEST(NotInListTest, ComparesKeys) {
+  const PackedStrings list{"Albero", "casale"};
+  EXPECT_FALSE(NotInList("albero", list));
+  EXPECT_FALSE(NotInList("CASALE", list));
+  EXPECT_TRUE(NotInList("Casal", list));
+  EXPECT_TRUE(NotInList("alberi", PackedStrings{}));
+}
+
+struct OrderCase {
+  const char* name;
+  Words word_list;
+  Words ordered_before;
+  Words appended;
+  friend void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OrderTest : public testing::TestWithParam<OrderCase> {};
+
+PackedStrings Pack(const Words& words) {
+  PackedStrings packed;
+  for (const std::string& w : words) packed.PushBack(w);
+  return packed;
+}
+
+TEST_P(OrderTest, AppendsEachNewKeyOnceInKeyOrder) {
+  const OrderCase& c = GetParam();
+  EXPECT_EQ(OrderWords(Pack(c.word_list), Pack(c.ordered_before)).ToVector(), c.appended);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OrderTest,
+    testing::Values(
+        OrderCase{"Empty", {}, {"tenuto"}, {}},
+        OrderCase{"TopmostFormWins", {"Notte", "albero", "notte", "Casale"}, {},
+                  {"albero", "Casale", "Notte"}},
+        OrderCase{"PrefixFirst", {"casale", "Casal"}, {}, {"Casal", "casale"}},
+        OrderCase{"CaseIgnored", {"zucca", "Zebra"}, {}, {"Zebra", "zucca"}},
+        OrderCase{"SecondPressAddsNothing", {"Notte", "albero"}, {"albero", "Notte"}, {}},
+        OrderCase{"NewWordsBelowInOrder",
+                  {"Notte", "albero", "zanzara", "ALBERO", "barca"},
+                  {"albero", "Notte"},
+                  {"barca", "zanzara"}},
+        OrderCase{"HighKeysOrderedToo",
+                  {"\xc8" "ccoci", "_under", "\x93virgolette\x94", "{graffa", "Zzzzzzzzz",
+                   "ZZZZZZZZ_", "zzzzzzzz", "Omero", "\xd2mero", "[quadra"},
+                  {},
+                  {"Omero", "zzzzzzzz", "Zzzzzzzzz", "ZZZZZZZZ_", "[quadra", "_under",
+                   "{graffa", "\x93virgolette\x94", "\xc8" "ccoci", "\xd2mero"}},
+        OrderCase{"AccentedCaseNotFolded", {"\xe8stato", "\xc8stato"}, {},
+                  {"\xc8stato", "\xe8stato"}}),
+    [](const testing::TestParamInfo<OrderCase>& info) { return info.param.name; });
+
+// The ordering done the slow, literal way: pass after pass, take the untaken
+// word with the smallest key (the topmost on ties), append it unless the
+// ordered list already holds its key. A pass ends the ordering only when it
+// finds no untaken word.
+Words LiteralOrder(const Words& word_list, const Words& ordered_before) {
+  PackedStrings ordered = Pack(ordered_before);
+  std::vector<bool> taken(word_list.size(), false);
+  for (std::size_t pass = 0; pass < word_list.size(); ++pass) {
+    std::size_t best = word_list.size();
+    for (std::size_t i = 0; i < word_list.size(); ++i) {
+      if (taken[i]) continue;
+      if (best == word_list.size() || WordKey(word_list[i]) < WordKey(word_list[best])) best = i;
+    }
+    if (best == word_list.size()) break;
+    taken[best] = true;
+    if (NotInList(word_list[best], ordered)) ordered.PushBack(word_list[best]);
+  }
+  Words all = ordered.ToVector();
+  return Words(all.begin() + ordered_before.size(), all.end());
+}
+
+TEST(OrderTest, AgreesWithTheLiteralOrderingOnRandomLists) {
+  // A small alphabet makes case-only twins, prefixes and Z runs common.
+  const std::string alphabet = "aAbBzZ_\xc0\xe0\xff";
+  std::mt19937 rng(20261215);
+  auto random_word = [&] {
+    std::string w(std::uniform_int_distribution<int>(1, 10)(rng), ' ');
+    for (char& c : w) c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
+    return w;
+  };
+  auto random_list = [&](int max_size) {
+    Words list(std::uniform_int_distribution<int>(0, max_size)(rng));
+    for (std::string& w : list) w = random_word();
+    return list;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    const Words word_list = random_list(40);
+    const Words ordered_before = round % 2 == 0 ? Words{} : random_list(15);
+    ASSERT_EQ(OrderWords(Pack(word_list), Pack(ordered_before)).ToVector(),
+              LiteralOrder(word_list, ordered_before))
+        << "round " << round;
+    for (std::size_t i = 0; i + 1 < word_list.size(); ++i) {
+      ASSERT_EQ(CompareKeys(word_list[i], word_list[i + 1]),
+                PlainCompare(word_list[i], word_list[i + 1]))
+          << word_list[i] << " vs " << word_list[i + 1];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace words
