@@ -1,0 +1,115 @@
+#include "encoding/windows1252.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace encoding {
+namespace {
+
+// 0x80 to 0x9F, where Windows-1252 differs from Latin-1.
+constexpr std::array<char16_t, 32> kHigh = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88-8F
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98-9F
+};
+
+constexpr std::array<char16_t, 256> MakeDecodeTable() {
+  std::array<char16_t, 256> table{};
+  for (int b = 0; b < 256; ++b) table[b] = static_cast<char16_t>(b);
+  for (int i = 0; i < 32; ++i) table[0x80 + i] = kHigh[i];
+  return table;
+}
+constexpr std::array<char16_t, 256> kDecode = MakeDecodeTable();
+
+// Code points U+0000 to U+00FF and their bytes; kNoByte for the C1 controls
+// that Windows-1252 gave to other characters.
+constexpr std::array<short, 256> MakeLatinEncodeTable() {
+  std::array<short, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = static_cast<short>(c);
+  for (int c = 0x80; c < 0xA0; ++c) table[c] = kNoByte;
+  for (int i = 0; i < 32; ++i) {
+    if (kHigh[i] < 0x100) table[kHigh[i]] = static_cast<short>(0x80 + i);
+  }
+  return table;
+}
+constexpr std::array<short, 256> kEncodeLatin = MakeLatinEncodeTable();
+
+// Length of the well-formed UTF-8 sequence at p[0..n), 0 if there is none;
+// the code point in `cp`.
+std::size_t DecodeUtf8(const unsigned char* p, std::size_t n, char32_t& cp) {
+  const unsigned char b = p[0];
+  if (b < 0x80) {
+    cp = b;
+    return 1;
+  }
+  std::size_t len;
+  char32_t min;
+  if (b >= 0xC2 && b <= 0xDF) {
+    len = 2, cp = b & 0x1F, min = 0x80;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    len = 3, cp = b & 0x0F, min = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    len = 4, cp = b & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (n < len) return 0;
+  for (std::size_t i = 1; i < len; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[i] & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+}  // namespace
+
+char16_t Cp1252ToUnicode(unsigned char byte) { return kDecode[byte]; }
+
+int UnicodeToCp1252(char32_t code_point) {
+  if (code_point < 0x100) return kEncodeLatin[code_point];
+  const auto* it = std::find(kHigh.begin(), kHigh.end(), code_point);
+  return it == kHigh.end() ? kNoByte : static_cast<int>(0x80 + (it - kHigh.begin()));
+}
+
+bool LooksLikeUtf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  bool non_ascii = false;
+  for (std::size_t i = 0; i < n;) {
+    if (p[i] < 0x80) {  // the common case, without the call
+      ++i;
+      continue;
+    }
+    char32_t cp;
+    const std::size_t len = DecodeUtf8(p + i, n - i, cp);
+    if (len == 0) return false;
+    non_ascii = true;
+    i += len;
+  }
+  return non_ascii;
+}
+
+std::string Utf8ToCp1252(std::string_view utf8) {
+  if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  std::string out;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n;) {
+    char32_t cp;
+    std::size_t len = DecodeUtf8(p + i, n - i, cp);
+    if (len == 0) {  // not expected for checked input; never loop forever
+      cp = U'?';
+      len = 1;
+    }
+    const int byte = UnicodeToCp1252(cp);
+    out.push_back(byte == kNoByte ? '?' : static_cast<char>(byte));
+    i += len;
+  }
+  return out;
+}
+
+}  // namespace encoding

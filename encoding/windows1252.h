@@ -1,0 +1,32 @@
+// Windows-1252, the single-byte code page all of the program's text is in.
+//
+// Both directions work one character at a time and allocate nothing. The five
+// bytes the code page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to
+// the C1 control characters of the same value, so every byte has a character
+// and every byte survives a round trip. Code points with no byte answer
+// kNoByte; callers write "?" for them, as a system conversion to a single-byte
+// code page does.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace encoding {
+
+char16_t Cp1252ToUnicode(unsigned char byte);
+
+inline constexpr int kNoByte = -1;
+// The byte for a Unicode code point, or kNoByte.
+int UnicodeToCp1252(char32_t code_point);
+
+// True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF) holding at least one non-ASCII character: a text
+// that is surely UTF-8 rather than Windows-1252, whose accented letters would
+// almost never form valid sequences.
+bool LooksLikeUtf8(std::string_view bytes);
+
+// Converts well-formed UTF-8 to Windows-1252. A leading byte-order mark is
+// dropped; each character without a byte becomes one "?".
+std::string Utf8ToCp1252(std::string_view utf8);
+
+}  // namespace encoding
