@@ -1,5 +1,6 @@
 #include "app/main_form.h"
 
+#include "text_loading/text_file.h"
 #include "words/word_lists.h"
 
 using components::TObject;
@@ -31,7 +32,12 @@ TForm1::TForm1()
   Ordina.OnClick = [this](TObject* sender) { OrdinaClick(sender); };
 }
 
-void TForm1::Apri1Click(TObject* /*Sender*/) {}
+void TForm1::Apri1Click(TObject* /*Sender*/) {
+  OpenDialog1.InitialDir = text_loading::FolderOf(components::Application->ExeName());
+  if (!OpenDialog1.Execute() || OpenDialog1.FileName.empty()) return;
+  // The whole file is read before the memo changes: a failure leaves it as it was.
+  Memo1.SetText(text_loading::LoadTextFile(OpenDialog1.FileName));
+}
 
 void TForm1::Esci1Click(TObject* /*Sender*/) { components::Halt(0); }
 

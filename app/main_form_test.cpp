@@ -4,6 +4,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -143,6 +147,90 @@ TEST_F(MainFormTest, AFailingCommandShowsOneErrorBoxAndTheWindowStaysUsable) {
   form_.Memo1.SetText("ancora qui");
   QTest::mouseClick(form_.Isola.Widget(), Qt::LeftButton);
   EXPECT_EQ(form_.ListBox1.Items().ToVector(), (Words{"ancora"}));
+}
+
+// "Apri..." with the file dialog answered by the test: it checks how the
+// dialog was set up, then picks `file_to_pick_` or cancels.
+class OpenFileTest : public MainFormTest {
+ protected:
+  struct Box {
+    QString caption, text;
+  };
+
+  void SetUp() override {
+    dir_ = QDir::temp().filePath("parole-open-" + QString::number(QCoreApplication::applicationPid()));
+    QDir().mkpath(dir_);
+    Application->SetModalRunner([this](QDialog& dialog) {
+      if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+        boxes_.push_back({box->windowTitle(), box->text()});
+        return int(QMessageBox::Ok);
+      }
+      auto& files = dynamic_cast<QFileDialog&>(dialog);
+      ++dialogs_;
+      EXPECT_EQ(files.directory().absolutePath() + "/",
+                QFileInfo(QCoreApplication::applicationFilePath()).absolutePath() + "/");
+      EXPECT_EQ(files.fileMode(), QFileDialog::AnyFile);  // names that do not exist too
+      EXPECT_EQ(files.acceptMode(), QFileDialog::AcceptOpen);
+      EXPECT_TRUE(files.testOption(QFileDialog::DontUseNativeDialog));
+      EXPECT_TRUE(files.nameFilters().size() <= 1 && files.nameFilters().value(0, "*").contains("*"));
+      if (file_to_pick_.isEmpty()) return int(QDialog::Rejected);
+      files.selectFile(file_to_pick_);
+      return int(QDialog::Accepted);
+    });
+  }
+  void TearDown() override {
+    Application->SetModalRunner(nullptr);
+    QDir(dir_).removeRecursively();
+  }
+  QString Write(const QString& name, const QByteArray& bytes) {
+    QFile file(QDir(dir_).filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
+  }
+  void Open(const QString& file) {
+    file_to_pick_ = file;
+    form_.Apri1.Click();
+  }
+
+  QString dir_, file_to_pick_;
+  int dialogs_ = 0;
+  std::vector<Box> boxes_;
+};
+
+TEST_F(OpenFileTest, LoadsTheChosenFileAndASecondLoadReplacesIt) {
+  Open(Write("primo.txt", "uno\ndue"));
+  EXPECT_EQ(form_.Memo1.Text(), "uno\r\ndue\r\n");
+  Open(Write("secondo.txt", "citt\xc3\xa0\r\n"));  // UTF-8 on disk
+  EXPECT_EQ(form_.Memo1.Text(), "citt\xe0\r\n");
+  EXPECT_EQ(dialogs_, 2);
+  EXPECT_TRUE(boxes_.empty());
+  form_.Isola.Click();
+  EXPECT_EQ(form_.ListBox1.Items().ToVector(), (Words{"citt\xe0"}));
+}
+
+TEST_F(OpenFileTest, CancellingChangesNothing) {
+  Open(Write("primo.txt", "testo caricato\n"));
+  form_.Memo1.Editor()->insertPlainText("e scritto");
+  const std::string before = form_.Memo1.Text();
+  Open("");
+  EXPECT_EQ(form_.Memo1.Text(), before);
+  EXPECT_EQ(dialogs_, 2);
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(OpenFileTest, AMissingFileShowsOneErrorBoxAndKeepsTheMemo) {
+  form_.Memo1.SetText("da tenere");
+  Open(QDir(dir_).filePath("manca.txt"));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "File not found.");
+  EXPECT_EQ(boxes_[0].caption, "main_form_test");
+  EXPECT_EQ(form_.Memo1.Text(), "da tenere");
+
+  Open(QDir(dir_).filePath("manca/testo.txt"));
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[1].text, "Invalid filename.");
+  EXPECT_EQ(form_.Memo1.Text(), "da tenere");
 }
 
 class EndingTest : public testing::Test {

@@ -1,0 +1,77 @@
+// Reading a plain text file into the text the memo shows.
+//
+// The file is cut into lines and every line is given back followed by CR LF:
+//  - a line ends at LF (0x0A), which is not part of it;
+//  - CR (0x0D) is never part of a line: CR LF ends a line as LF does, and a
+//    lone CR is dropped while the line goes on;
+//  - bytes after the last LF form one more line;
+//  - Ctrl+Z (0x1A) ends the text: it and all after it are ignored. Met inside
+//    a line, the line is kept up to it;
+//  - lines have no length limit; an empty file gives an empty text.
+// Other bytes, NUL and bytes from 0x80 up included, are taken as they are.
+//
+// Text is Windows-1252. A file that is well-formed UTF-8 with at least one
+// non-ASCII character (what text editors on this system write) is converted
+// to Windows-1252 first, dropping a byte-order mark; every other file is taken
+// byte for byte.
+//
+// Failures throw EInOutError with a Windows-style code and the run-time's
+// message for it, or EOutOfMemory for a file larger than kMaxFileSize. A file
+// is opened read-only, never written, and never read forever: FIFOs, sockets
+// and devices are refused before any read. The system's errors map so:
+//
+// | System error                                           | Code | Message               |
+// |--------------------------------------------------------|------|-----------------------|
+// | ENOENT when the file's folder exists (a dangling link) |    2 | File not found        |
+// | ENOENT when a folder on the path does not exist;       |    3 | Invalid filename      |
+// |   ENOTDIR; ENAMETOOLONG; ELOOP                         |      |                       |
+// | EMFILE, ENFILE                                         |    4 | Too many open files   |
+// | EACCES, EPERM, EISDIR; a FIFO, socket or device        |    5 | File access denied    |
+// | another process holds a write lock on it; ETXTBSY     |   32 | I/O error 32          |
+// | EIO                                                    |   30 | I/O error 30          |
+// | ENXIO, ENODEV                                          |   21 | I/O error 21          |
+// | anything else                                          | 1117 | I/O error 1117        |
+//
+// While it reads, the loader holds a shared fcntl lock on the file, so that
+// programs that lock before writing wait for it, as a file opened for reading
+// on Windows is kept from writers.
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace text_loading {
+
+// The run-time's message for an I/O error code: "File not found" for 2, and
+// so on; "I/O error <code>" for codes without a message of their own.
+std::string InOutErrorMessage(int code);
+
+class EInOutError : public std::runtime_error {
+ public:
+  explicit EInOutError(int code) : std::runtime_error(InOutErrorMessage(code)), ErrorCode(code) {}
+  int ErrorCode;
+};
+
+// A file too large to show. The memo needs 7 to 13 bytes of memory for each
+// byte of text and counts positions in an int; 256 MiB keeps a load below
+// about 3.5 GB and far from that count's end.
+class EOutOfMemory : public std::bad_alloc {
+ public:
+  const char* what() const noexcept override { return "Out of memory"; }
+};
+inline constexpr std::size_t kMaxFileSize = std::size_t{256} << 20;
+
+// The text of the file at `path` (the system's bytes), cut into lines as
+// described at the top, every line followed by CR LF.
+std::string LoadTextFile(const std::string& path, std::size_t max_size = kMaxFileSize);
+
+// The line rules alone, over bytes already read.
+std::string CutLines(std::string_view bytes);
+
+// The folder of `path`: everything up to and including its last "/".
+std::string FolderOf(std::string_view path);
+
+}  // namespace text_loading

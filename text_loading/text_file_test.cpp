@@ -1,0 +1,227 @@
+#include "text_loading/text_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace text_loading {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder per test, open to every user so that a test can drop root.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "parole-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+    fs::permissions(path_, fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  std::string Write(const std::string& name, std::string_view bytes) const {
+    const std::string file = Path(name);
+    std::ofstream(file, std::ios::binary).write(bytes.data(), std::ssize(bytes));
+    return file;
+  }
+  std::string Path(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+struct LineCase {
+  const char* name;
+  std::string file;
+  std::string text;
+  friend void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LineRulesTest : public testing::TestWithParam<LineCase> {};
+
+TEST_P(LineRulesTest, EveryLineEndsWithCrLf) {
+  TempDir dir;
+  EXPECT_EQ(LoadTextFile(dir.Write("in.txt", GetParam().file)), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineRulesTest,
+    testing::Values(
+        LineCase{"Empty", "", ""},
+        LineCase{"NoFinalLineBreak", "uno\r\ndue", "uno\r\ndue\r\n"},
+        LineCase{"LfOnly", "uno\ndue\n", "uno\r\ndue\r\n"},
+        LineCase{"CrLf", "uno\r\ndue\r\n", "uno\r\ndue\r\n"},
+        LineCase{"EmptyLinesStay", "\n\nuno\n\n", "\r\n\r\nuno\r\n\r\n"},
+        LineCase{"LoneCrDropped", "a\rb\n", "ab\r\n"},
+        LineCase{"CrCrLf", "a\r\r\nb", "a\r\nb\r\n"},
+        LineCase{"CtrlZAtLineStartEndsText", "uno\n\x1A" "due\n", "uno\r\n"},
+        LineCase{"CtrlZInsideLineCutsIt", "uno\ndu\x1A" "e\ntre\n", "uno\r\ndu\r\n"},
+        LineCase{"CtrlZFirst", "\x1A" "tutto\n", ""},
+        LineCase{"NulAndHighBytesUnchanged", std::string("a\0b\x80\x81\xff\xe0\n", 8),
+                 std::string("a\0b\x80\x81\xff\xe0\r\n", 9)},
+        LineCase{"Windows1252Kept", "citt\xe0 \x93virgolette\x94\n", "citt\xe0 \x93virgolette\x94\r\n"},
+        LineCase{"Utf8Converted", "\xEF\xBB\xBF" "citt\xc3\xa0 \xe2\x80\x9cs\xc3\xac\xe2\x80\x9d\n",
+                 "citt\xe0 \x93s\xec\x94\r\n"},
+        LineCase{"Utf8WithoutAWindowsByte", "\xc4\x80\xf0\x9f\x98\x80 ok\n", "?? ok\r\n"}),
+    [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+
+TEST(LoadTextFileTest, OneItalianTextInBothEncodingsLoadsTheSame) {
+  TempDir dir;
+  const std::string cp1252 = "Perch\xe9 la citt\xe0 \xe8 cos\xec \x93" "bella\x94?\r\nL\x92" "et\xe0.\r\n";
+  const std::string utf8 =
+      "Perch\xc3\xa9 la citt\xc3\xa0 \xc3\xa8 cos\xc3\xac \xe2\x80\x9c" "bella\xe2\x80\x9d?\nL\xe2\x80\x99" "et\xc3\xa0.\n";
+  EXPECT_EQ(LoadTextFile(dir.Write("utf8.txt", utf8)), cp1252);
+  EXPECT_EQ(LoadTextFile(dir.Write("cp1252.txt", cp1252)), cp1252);
+}
+
+TEST(LoadTextFileTest, ReadsFilesThatReportNoSize) {
+  EXPECT_NE(LoadTextFile("/proc/self/status").find("Name:"), std::string::npos);
+}
+
+TEST(LoadTextFileTest, RefusesAFileLargerThanTheLimit) {
+  TempDir dir;
+  const std::string file = dir.Write("big.txt", std::string(1000, 'x'));
+  EXPECT_EQ(LoadTextFile(file, 1000), std::string(1000, 'x') + "\r\n");
+  EXPECT_THROW(LoadTextFile(file, 999), EOutOfMemory);
+}
+
+TEST(InOutErrorTest, MessagesByCode) {
+  EXPECT_EQ(InOutErrorMessage(2), "File not found");
+  EXPECT_EQ(InOutErrorMessage(3), "Invalid filename");
+  EXPECT_EQ(InOutErrorMessage(4), "Too many open files");
+  EXPECT_EQ(InOutErrorMessage(5), "File access denied");
+  EXPECT_EQ(InOutErrorMessage(100), "Read beyond end of file");
+  EXPECT_EQ(InOutErrorMessage(101), "Disk full");
+  EXPECT_EQ(InOutErrorMessage(106), "Invalid numeric input");
+  EXPECT_EQ(InOutErrorMessage(32), "I/O error 32");
+  EXPECT_STREQ(EInOutError(1117).what(), "I/O error 1117");
+}
+
+// The error code LoadTextFile fails with, 0 when it loads.
+int ErrorCodeOf(const std::string& path) {
+  try {
+    LoadTextFile(path);
+    return 0;
+  } catch (const EInOutError& e) {
+    return e.ErrorCode;
+  }
+}
+
+struct ErrorCase {
+  const char* name;
+  std::function<std::string(const TempDir&)> make;  // answers the path to load
+  int code;
+  friend void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LoadErrorTest : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(LoadErrorTest, FailsWithItsCodeAndNeverHangs) {
+  TempDir dir;
+  EXPECT_EQ(ErrorCodeOf(GetParam().make(dir)), GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadErrorTest,
+    testing::Values(
+        ErrorCase{"MissingFile", [](const TempDir& d) { return d.Path("manca.txt"); }, 2},
+        ErrorCase{"DanglingLink",
+                  [](const TempDir& d) {
+                    fs::create_symlink(d.Path("manca.txt"), d.Path("link.txt"));
+                    return d.Path("link.txt");
+                  },
+                  2},
+        ErrorCase{"MissingFolder", [](const TempDir& d) { return d.Path("manca/testo.txt"); }, 3},
+        ErrorCase{"FileUsedAsFolder",
+                  [](const TempDir& d) { return d.Write("file.txt", "x") + "/testo.txt"; }, 3},
+        ErrorCase{"NameTooLong", [](const TempDir& d) { return d.Path(std::string(300, 'n')); }, 3},
+        ErrorCase{"Directory", [](const TempDir& d) { return d.Path(""); }, 5},
+        ErrorCase{"Fifo",
+                  [](const TempDir& d) {
+                    ::mkfifo(d.Path("fifo").c_str(), 0644);
+                    return d.Path("fifo");
+                  },
+                  5},
+        ErrorCase{"Socket",
+                  [](const TempDir& d) {
+                    sockaddr_un address{};
+                    address.sun_family = AF_UNIX;
+                    const std::string path = d.Path("sock");
+                    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+                    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+                    ::close(s);
+                    return path;
+                  },
+                  5},
+        ErrorCase{"DevZero", [](const TempDir&) { return std::string("/dev/zero"); }, 5},
+        ErrorCase{"DevNull", [](const TempDir&) { return std::string("/dev/null"); }, 5}),
+    [](const testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
+
+// Runs `body` in a child process and answers its exit status.
+int InChild(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(LoadErrorTest, FileWithoutReadPermission) {
+  TempDir dir;
+  const std::string file = dir.Write("segreto.txt", "segreto\n");
+  fs::permissions(file, fs::perms::none);
+  // Root reads any file, so the load runs in a child that gives root up.
+  const int code = InChild([&] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 99;
+    if (::geteuid() == 0) return 98;
+    return ErrorCodeOf(file);
+  });
+  EXPECT_EQ(code, 5);
+}
+
+TEST(LoadErrorTest, FileThatAnotherProcessHoldsForWriting) {
+  TempDir dir;
+  const std::string file = dir.Write("aperto.txt", "in scrittura\n");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    const int fd = ::open(file.c_str(), O_RDWR);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const char ok = (fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0) ? '1' : '0';
+    (void)!::write(ready[1], &ok, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char ok = 0;
+  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, '1');
+  EXPECT_EQ(ErrorCodeOf(file), 32);
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_EQ(ErrorCodeOf(file), 0);  // loads once the writer is gone
+}
+
+TEST(FolderOfTest, KeepsTheTrailingSeparator) {
+  EXPECT_EQ(FolderOf("/usr/bin/parole"), "/usr/bin/");
+  EXPECT_EQ(FolderOf("/parole"), "/");
+  EXPECT_EQ(FolderOf("parole"), "");
+}
+
+}  // namespace
+}  // namespace text_loading
