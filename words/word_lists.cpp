@@ -72,38 +72,36 @@ bool SameKey(std::string_view a, std::string_view b) {
   return a.size() == b.size() && CompareKeys(a, b) == 0;
 }
 
-// An open-addressing set of the keys of a list's items, storing item indexes.
-// Lookups hash the folded bytes in place, so no key string is ever built.
+// An open-addressing set of keys that keeps one word per key, packed in the
+// order added. Lookups hash the folded bytes in place, so no key string is
+// ever built, and a hash match is checked against the set's own compact copy
+// rather than against a word somewhere in a long list.
 class KeySet {
  public:
-  explicit KeySet(const PackedStrings& list) : list_(list) {
-    if (list.size() >= std::numeric_limits<std::uint32_t>::max()) {
-      throw std::length_error("word list too long");
-    }
-    Rehash(64);
-  }
+  KeySet() { slots_.assign(64, Slot{0, kEmpty}); }
 
-  // Adds item `index` of the list unless an item with its key is there.
-  // Answers whether it was added.
-  bool Insert(std::size_t index) {
-    const std::string_view word = list_[index];
-    const std::uint64_t hash = HashKey(word);
-    std::size_t slot = Probe(word, hash);
+  const PackedStrings& Words() const { return words_; }
+
+  // Adds `word` unless a word with its key is there; answers whether it did.
+  bool Insert(std::string_view word, std::uint64_t hash) {
+    const std::size_t slot = Probe(word, hash);
     if (slots_[slot].index != kEmpty) return false;
-    slots_[slot] = {static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(index)};
-    if (++count_ * 2 > slots_.size()) Rehash(slots_.size() * 2);
+    if (words_.size() >= kEmpty) throw std::length_error("too many distinct words");
+    slots_[slot] = {static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(words_.size())};
+    words_.PushBack(word);
+    if (words_.size() * 2 > slots_.size()) Rehash(slots_.size() * 2);
     return true;
   }
 
-  bool Contains(std::string_view word) const {
-    return slots_[Probe(word, HashKey(word))].index != kEmpty;
+  bool Contains(std::string_view word, std::uint64_t hash) const {
+    return !words_.empty() && slots_[Probe(word, hash)].index != kEmpty;
   }
 
  private:
   static constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
   struct Slot {
-    std::uint32_t hash;
-    std::uint32_t index;
+    std::uint32_t hash;  // the low bits of the key's hash
+    std::uint32_t index;  // into words_
   };
 
   // The slot holding `word`'s key, or the empty slot where it would go.
@@ -113,7 +111,7 @@ class KeySet {
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
       const Slot& s = slots_[slot];
       if (s.index == kEmpty) return slot;
-      if (s.hash == short_hash && SameKey(list_[s.index], word)) return slot;
+      if (s.hash == short_hash && SameKey(words_[s.index], word)) return slot;
     }
   }
 
@@ -130,9 +128,8 @@ class KeySet {
     }
   }
 
-  const PackedStrings& list_;
+  PackedStrings words_;
   std::vector<Slot> slots_;
-  std::size_t count_ = 0;
 };
 
 }  // namespace
@@ -193,27 +190,28 @@ bool NotInList(std::string_view word, const PackedStrings& list) {
 }
 
 PackedStrings OrderWords(const PackedStrings& word_list, const PackedStrings& ordered) {
-  KeySet held(ordered);
-  for (std::size_t i = 0; i < ordered.size(); ++i) held.Insert(i);
+  KeySet held;
+  for (std::size_t i = 0; i < ordered.size(); ++i) held.Insert(ordered[i], HashKey(ordered[i]));
 
-  // The topmost word of each new key, in list order.
-  KeySet seen(word_list);
-  std::vector<std::uint32_t> firsts;
+  // The topmost word of each key not held yet, in list order.
+  KeySet fresh;
   for (std::size_t i = 0; i < word_list.size(); ++i) {
-    if (!held.Contains(word_list[i]) && seen.Insert(i)) {
-      firsts.push_back(static_cast<std::uint32_t>(i));
-    }
+    const std::string_view word = word_list[i];
+    const std::uint64_t hash = HashKey(word);
+    if (!held.Contains(word, hash)) fresh.Insert(word, hash);
   }
+
   // Keys are now distinct, so any sort gives the one order.
-  std::sort(firsts.begin(), firsts.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return CompareKeys(word_list[a], word_list[b]) < 0;
+  const PackedStrings& words = fresh.Words();
+  std::vector<std::uint32_t> order(words.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return CompareKeys(words[a], words[b]) < 0;
   });
 
   PackedStrings out;
-  std::size_t bytes = 0;
-  for (std::uint32_t i : firsts) bytes += word_list[i].size();
-  out.Reserve(firsts.size(), bytes);
-  for (std::uint32_t i : firsts) out.PushBack(word_list[i]);
+  out.Reserve(words.size(), words.byte_size());
+  for (std::uint32_t i : order) out.PushBack(words[i]);
   return out;
 }
 

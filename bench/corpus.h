@@ -1,0 +1,27 @@
+// Deterministic Italian-like prose for benchmarks, made at run time so that
+// nothing large is committed.
+//
+// Words come from a Zipf-distributed vocabulary built from Italian syllables,
+// with accented final vowels in Windows-1252, elisions ("l'", "dell'"),
+// capitals after a full stop, punctuation, the odd number, and lines of 50 to
+// 90 bytes ending in CR LF, as the memo holds them. The vocabulary grows with
+// the text (about 30 * sqrt(words) entries), as real vocabularies do. The same
+// arguments give the same bytes on every machine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "words/packed_strings.h"
+
+namespace bench {
+
+// About `bytes` bytes of prose.
+std::string MakeProse(std::size_t bytes, std::uint64_t seed = 1);
+
+// `count` words drawn from the Zipf vocabulary, as "Isola parole" would list
+// them (five bytes or more, case as in the text).
+words::PackedStrings MakeWordList(std::size_t count, std::uint64_t seed = 1);
+
+}  // namespace bench

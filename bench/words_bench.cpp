@@ -1,0 +1,119 @@
+// The word core against its floors and against the plain algorithms it
+// replaces.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/corpus.h"
+#include "words/word_lists.h"
+
+namespace {
+
+// ---- Ordering --------------------------------------------------------------
+
+const words::PackedStrings& WordList(std::size_t count) {
+  static std::map<std::size_t, words::PackedStrings> lists;
+  auto it = lists.find(count);
+  if (it == lists.end()) it = lists.emplace(count, bench::MakeWordList(count)).first;
+  return it->second;
+}
+
+void BM_Order(benchmark::State& state) {
+  const words::PackedStrings& list = WordList(static_cast<std::size_t>(state.range(0)));
+  const words::PackedStrings none;
+  std::size_t ordered = 0;
+  for (auto _ : state) {
+    words::PackedStrings out = words::OrderWords(list, none);
+    ordered = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["distinct"] = static_cast<double>(ordered);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Order)->Arg(20'000)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+
+// The floor: every word's key computed once, into a reused buffer.
+void BM_KeyFloor(benchmark::State& state) {
+  const words::PackedStrings& list = WordList(static_cast<std::size_t>(state.range(0)));
+  std::string key;
+  key.reserve(256);
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const std::string_view word = list[i];
+      key.assign(word);
+      for (char& c : key) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      }
+      benchmark::DoNotOptimize(key.data());
+      benchmark::ClobberMemory();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_KeyFloor)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+
+// The ordering as first designed: each pass searches all untaken words for
+// the smallest key, from the start value "zzzzzzzz", computing keys as it
+// compares, then checks the ordered list word by word. Quadratic.
+words::PackedStrings LiteralOrder(const words::PackedStrings& list, words::PackedStrings ordered) {
+  const std::size_t n = list.size();
+  std::vector<bool> taken(n, false);
+  for (std::size_t pass = 0; pass < n; ++pass) {
+    std::string best = "zzzzzzzz";
+    std::size_t best_index = n;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!taken[i] && words::WordKey(list[i]) < words::WordKey(best)) {
+        best = list[i];
+        best_index = i;
+      }
+    }
+    if (best_index == n) break;
+    taken[best_index] = true;
+    if (words::NotInList(best, ordered)) ordered.PushBack(best);
+  }
+  return ordered;
+}
+
+void BM_LiteralOrder(benchmark::State& state) {
+  const words::PackedStrings& list = WordList(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(LiteralOrder(list, {}));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LiteralOrder)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- Isolation -------------------------------------------------------------
+
+const std::string& Prose(std::size_t bytes) {
+  static std::map<std::size_t, std::string> texts;
+  auto it = texts.find(bytes);
+  if (it == texts.end()) it = texts.emplace(bytes, bench::MakeProse(bytes)).first;
+  return it->second;
+}
+
+void BM_Isolate(benchmark::State& state) {
+  const std::string& text = Prose(static_cast<std::size_t>(state.range(0)) << 20);
+  std::size_t count = 0;
+  for (auto _ : state) {
+    words::PackedStrings out = words::IsolateWords(text);
+    count = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["words"] = static_cast<double>(count);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_Isolate)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The memory floor: one pass over the bytes.
+void BM_CountLineFeeds(benchmark::State& state) {
+  const std::string& text = Prose(static_cast<std::size_t>(state.range(0)) << 20);
+  for (auto _ : state) benchmark::DoNotOptimize(std::count(text.begin(), text.end(), '\n'));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_CountLineFeeds)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
