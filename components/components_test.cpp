@@ -85,6 +85,23 @@ TEST_F(ComponentsTest, MemoGivesBackEveryByte) {
   EXPECT_EQ(memo_.Text(), expected);
 }
 
+// The memo answers unedited text from the bytes it was given; any edit must
+// send it back to the widget.
+TEST_F(ComponentsTest, MemoTextFollowsEdits) {
+  memo_.SetText("uno\r\ndue\xa0\r\n");
+  EXPECT_EQ(memo_.Text(), "uno\r\ndue\xa0\r\n");
+  memo_.Editor()->moveCursor(QTextCursor::End);
+  QTest::keyClicks(memo_.Editor(), "tre");
+  EXPECT_EQ(memo_.Text(), "uno\r\ndue\xa0\r\ntre");
+  memo_.Editor()->undo();
+  EXPECT_EQ(memo_.Text(), "uno\r\ndue\xa0\r\n");
+  memo_.SetText("altro\r\n");
+  EXPECT_EQ(memo_.Text(), "altro\r\n");
+  memo_.Editor()->selectAll();
+  memo_.Editor()->cut();
+  EXPECT_EQ(memo_.Text(), "");
+}
+
 TEST_F(ComponentsTest, MemoLineBreaksBecomeCrLf) {
   memo_.SetText("");
   EXPECT_EQ(memo_.Text(), "");

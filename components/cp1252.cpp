@@ -12,22 +12,34 @@ QString DecodeCp1252(std::string_view bytes) {
 }
 
 std::string EncodeCp1252(QStringView text) {
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(text.size()));
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    char32_t c = text[i].unicode();
+  const char16_t* in = text.utf16();
+  const qsizetype n = text.size();
+  // Line breaks grow by a byte (U+2029 -> CR LF): count them, then write
+  // straight into a buffer of the final size.
+  std::size_t breaks = 0;
+  for (qsizetype i = 0; i < n; ++i) breaks += (in[i] == QChar::ParagraphSeparator) | (in[i] == QChar::LineSeparator);
+  std::string bytes(static_cast<std::size_t>(n) + breaks, '\0');
+  char* out = bytes.data();
+  for (qsizetype i = 0; i < n; ++i) {
+    char32_t c = in[i];
+    if (c < 0x80) {  // the common case
+      *out++ = static_cast<char>(c);
+      continue;
+    }
     if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
-      bytes += "\r\n";
+      *out++ = '\r';
+      *out++ = '\n';
       continue;
     }
     // A character outside the BMP is one character in two code units.
-    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-      c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+    if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(in[i + 1])) {
+      c = QChar::surrogateToUcs4(in[i], in[i + 1]);
       ++i;
     }
     const int byte = encoding::UnicodeToCp1252(c);
-    bytes.push_back(byte == encoding::kNoByte ? '?' : static_cast<char>(byte));
+    *out++ = byte == encoding::kNoByte ? '?' : static_cast<char>(byte);
   }
+  bytes.resize(static_cast<std::size_t>(out - bytes.data()));  // shorter by any surrogate pairs
   return bytes;
 }
 

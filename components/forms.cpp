@@ -45,6 +45,15 @@ void Dispatch(const TNotifyEvent& handler, TObject* sender) {
 
 std::string LocalBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+// True when every CR in `text` is followed by LF and every LF follows a CR.
+bool IsCrLfText(std::string_view text) {
+  for (std::size_t i = text.find_first_of("\r\n"); i != std::string_view::npos;
+       i = text.find_first_of("\r\n", i + 2)) {
+    if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- TApplication ----------------------------------------------------------
@@ -190,17 +199,36 @@ TMemo::TMemo(TForm& owner) : TControl(new QPlainTextEdit(owner.Client())) {
   editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // Tab moves the focus on, as in a dialog; a tab character can still be pasted.
   editor->setTabChangesFocus(true);
+  QObject::connect(editor->document(), &QTextDocument::contentsChanged, [this] {
+    if (stale_) return;
+    stale_ = true;
+    text_ = std::string();  // give the memory back
+  });
 }
 
 QPlainTextEdit* TMemo::Editor() const { return static_cast<QPlainTextEdit*>(widget_); }
 
-std::string TMemo::Text() const {
-  // The raw text, not toPlainText(), which turns no-break spaces (0xA0) into
-  // blanks. Lines are separated by U+2029, which the codec makes CR LF.
-  return EncodeCp1252(Editor()->document()->toRawText());
+const std::string& TMemo::Text() const {
+  if (stale_) {
+    // The raw text, not toPlainText(), which turns no-break spaces (0xA0) into
+    // blanks. Lines are separated by U+2029, which the codec makes CR LF.
+    text_ = EncodeCp1252(Editor()->document()->toRawText());
+    stale_ = false;
+  }
+  return text_;
 }
 
-void TMemo::SetText(std::string_view text) { Editor()->setPlainText(DecodeCp1252(text)); }
+void TMemo::SetText(std::string text) {
+  Editor()->setPlainText(DecodeCp1252(text));
+  // The widget holds lines: what it gives back has CR LF for every lone CR or
+  // LF. Keep the bytes only when they are already in that form.
+  if (IsCrLfText(text)) {
+    text_ = std::move(text);
+    stale_ = false;
+  } else {
+    stale_ = true;
+  }
+}
 
 TButton::TButton(TForm& owner, std::string_view caption)
     : TControl(new QPushButton(DecodeCp1252(caption), owner.Client())) {
@@ -219,7 +247,8 @@ class TListBox::Model : public QAbstractTableModel {
  public:
   const words::PackedStrings& Items() const { return items_; }
 
-  void Append(const words::PackedStrings& more) {
+  template <class Items>  // a PackedStrings, by reference or to move from
+  void Append(Items&& more) {
     if (more.empty()) return;
     // Qt counts rows in an int.
     if (more.size() > static_cast<std::size_t>(INT_MAX) - items_.size()) {
@@ -227,7 +256,11 @@ class TListBox::Model : public QAbstractTableModel {
     }
     const int first = static_cast<int>(items_.size());
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(more.size()) - 1);
-    items_.Append(more);
+    if (items_.empty()) {
+      items_ = std::forward<Items>(more);
+    } else {
+      items_.Append(more);
+    }
     endInsertRows();
   }
 
@@ -278,6 +311,8 @@ const words::PackedStrings& TListBox::Items() const { return model_->Items(); }
 void TListBox::AddItem(std::string_view item) { model_->Append(words::PackedStrings{item}); }
 
 void TListBox::AddItems(const words::PackedStrings& items) { model_->Append(items); }
+
+void TListBox::AddItems(words::PackedStrings&& items) { model_->Append(std::move(items)); }
 
 // ---- Menus -----------------------------------------------------------------
 

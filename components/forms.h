@@ -146,12 +146,20 @@ class TControl : public TObject {
 // A multi-line text box: word wrap, a vertical scroll bar, Enter starts a new
 // line and Tab moves the focus on. Its text has CR LF between lines, whatever
 // line breaks were set, and never the breaks of word wrap.
+//
+// Reading a long text back out of the widget is slow, so the memo keeps its
+// text as bytes too, from SetText or from the last read, until it is edited.
 class TMemo : public TControl {
  public:
   explicit TMemo(TForm& owner);
-  std::string Text() const;
-  void SetText(std::string_view text);
+  // Valid until the memo's text next changes.
+  const std::string& Text() const;
+  void SetText(std::string text);
   QPlainTextEdit* Editor() const;
+
+ private:
+  mutable std::string text_;
+  mutable bool stale_ = false;  // edited since text_ was taken
 };
 
 class TButton : public TControl {
@@ -175,6 +183,7 @@ class TListBox : public TControl {
   void AddItem(std::string_view item);
   // Appends many items and tells the view once.
   void AddItems(const words::PackedStrings& items);
+  void AddItems(words::PackedStrings&& items);  // takes the buffer when the list is empty
 
   QTableView* View() const;
 

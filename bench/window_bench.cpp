@@ -1,0 +1,67 @@
+// Drives the real window offscreen on a generated text: "Apri..." on a file of
+// the given size, "Isola parole", "Ordina ", each timed, with the process's
+// peak memory after each step. Usage: window_bench [megabytes...] (default 10).
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "app/main_form.h"
+#include "bench/corpus.h"
+
+namespace {
+
+double PeakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+template <class Step>
+void Time(const char* what, Step step) {
+  QElapsedTimer timer;
+  timer.start();
+  step();
+  QApplication::processEvents();  // let the lists and memo lay out and paint
+  std::printf("  %-14s %8.0f ms   peak %6.0f MB\n", what, static_cast<double>(timer.nsecsElapsed()) / 1e6,
+              PeakMegabytes());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  components::TApplication application(argc, argv);
+  application.Initialize();
+  QTemporaryDir dir;
+  for (int a = 1; a < argc || a == 1; ++a) {
+    const std::size_t megabytes = a < argc ? std::strtoul(argv[a], nullptr, 10) : 10;
+    const QString path = dir.filePath(QString("prose-%1.txt").arg(megabytes));
+    {
+      const std::string prose = bench::MakeProse(megabytes << 20);
+      std::ofstream(path.toStdString(), std::ios::binary).write(prose.data(), std::ssize(prose));
+    }
+    application.SetModalRunner([&](QDialog& dialog) {
+      static_cast<QFileDialog&>(dialog).selectFile(path);
+      return int(QDialog::Accepted);
+    });
+    TForm1 form;
+    form.Show();
+    QApplication::processEvents();
+    std::printf("%zu MB of text:\n", megabytes);
+    Time("Apri...", [&] { form.Apri1.Click(); });
+    Time("Isola parole", [&] { form.Isola.Click(); });
+    Time("Ordina", [&] { form.Ordina.Click(); });
+    Time("scroll to end", [&] { form.ListBox1.View()->scrollToBottom(); });
+    std::printf("  %zu words, %zu in order\n", form.ListBox1.Items().size(), form.ListBox2.Items().size());
+  }
+  return 0;
+}
