@@ -1,12 +1,50 @@
 #include "words/packed_strings.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "words/big_buffer.h"
+
 namespace words {
+
+template <class T>
+RawBuffer<T>& RawBuffer<T>::operator=(const RawBuffer& other) {
+  if (this == &other) return *this;
+  Clear();
+  Reserve(other.size_);
+  if (other.size_ != 0) std::memcpy(data_, other.data_, other.size_ * sizeof(T));
+  size_ = other.size_;
+  return *this;
+}
+
+template <class T>
+RawBuffer<T>::~RawBuffer() {
+  if (data_ != nullptr) FreeBig(data_, capacity_ * sizeof(T));
+}
+
+template <class T>
+void RawBuffer<T>::Reserve(std::size_t n) {
+  if (n <= capacity_) return;
+  if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+  T* grown = static_cast<T*>(AllocateBig(n * sizeof(T)));
+  if (size_ != 0) std::memcpy(grown, data_, size_ * sizeof(T));
+  if (data_ != nullptr) FreeBig(data_, capacity_ * sizeof(T));
+  data_ = grown;
+  capacity_ = n;
+}
+
+template class RawBuffer<char>;
+template class RawBuffer<std::size_t>;
 
 void PackedStrings::Append(const PackedStrings& other) {
   const std::size_t shift = bytes_.size();
-  bytes_.append(other.bytes_);
-  ends_.reserve(ends_.size() + other.ends_.size());
-  for (std::size_t end : other.ends_) ends_.push_back(shift + end);
+  bytes_.Reserve(bytes_.size() + other.bytes_.size() + 8);
+  ends_.Reserve(ends_.size() + other.ends_.size());
+  if (other.bytes_.size() != 0) std::memcpy(bytes_.data() + shift, other.bytes_.data(), other.bytes_.size());
+  bytes_.size_ += other.bytes_.size();
+  std::size_t* ends = ends_.data() + ends_.size();
+  for (std::size_t i = 0; i < other.ends_.size(); ++i) ends[i] = shift + other.ends_.data()[i];
+  ends_.size_ += other.ends_.size();
 }
 
 std::vector<std::string> PackedStrings::ToVector() const {
@@ -14,6 +52,12 @@ std::vector<std::string> PackedStrings::ToVector() const {
   out.reserve(size());
   for (std::size_t i = 0; i < size(); ++i) out.emplace_back((*this)[i]);
   return out;
+}
+
+bool operator==(const PackedStrings& a, const PackedStrings& b) {
+  return a.size() == b.size() && a.byte_size() == b.byte_size() &&
+         std::equal(a.ends_.data(), a.ends_.data() + a.size(), b.ends_.data()) &&
+         std::equal(a.bytes_.data(), a.bytes_.data() + a.byte_size(), b.bytes_.data());
 }
 
 }  // namespace words

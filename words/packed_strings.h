@@ -2,20 +2,56 @@
 //
 // The word lists of the program hold millions of short strings. One heap
 // object per string costs more than the words themselves, so the items live
-// back to back in a single std::string with one end offset each: about eight
-// bytes an item beyond its text. Items are raw bytes (any value, NUL included);
+// back to back in one byte buffer with one end offset each: eight bytes an
+// item beyond its text. Items are raw bytes (any value, NUL included);
 // nothing here knows about encodings.
 //
 // The string_views handed out point into the buffer and stay valid only until
-// the next append.
+// the next change.
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace words {
+
+// A growable array of trivially copyable T whose large blocks are mapped
+// (see big_buffer.h). Only what PackedStrings needs.
+template <class T>
+class RawBuffer {
+ public:
+  RawBuffer() = default;
+  RawBuffer(const RawBuffer& other) { *this = other; }
+  RawBuffer(RawBuffer&& other) noexcept { *this = std::move(other); }
+  RawBuffer& operator=(const RawBuffer& other);
+  RawBuffer& operator=(RawBuffer&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+    return *this;
+  }
+  ~RawBuffer();
+
+  T* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
+  // Makes room for at least `n` elements in all.
+  void Reserve(std::size_t n);
+  void Clear() { size_ = 0; }
+
+  std::size_t size_ = 0;  // written by the owner after filling data()
+
+ private:
+  T* data_ = nullptr;
+  std::size_t capacity_ = 0;
+};
 
 class PackedStrings {
  public:
@@ -25,37 +61,60 @@ class PackedStrings {
   }
 
   std::size_t size() const { return ends_.size(); }
-  bool empty() const { return ends_.empty(); }
+  bool empty() const { return ends_.size() == 0; }
   // Total bytes of all items.
   std::size_t byte_size() const { return bytes_.size(); }
 
   std::string_view operator[](std::size_t i) const {
-    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-    return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+    const std::size_t begin = i == 0 ? 0 : ends_.data()[i - 1];
+    return std::string_view(bytes_.data() + begin, ends_.data()[i] - begin);
   }
 
   void PushBack(std::string_view item) {
-    bytes_.append(item);
-    ends_.push_back(bytes_.size());
+    // Eight bytes of slack let short items be copied in whole words.
+    if (bytes_.size() + item.size() + 8 > bytes_.capacity()) bytes_.Reserve(Grown(bytes_, item.size() + 8));
+    if (ends_.size() == ends_.capacity()) ends_.Reserve(Grown(ends_, 1));
+    CopyShort(bytes_.data() + bytes_.size(), item);
+    bytes_.size_ += item.size();
+    ends_.data()[ends_.size_++] = bytes_.size();
   }
   void Append(const PackedStrings& other);
+  // Makes room for this many items and bytes in all, so that filling the list
+  // moves nothing.
   void Reserve(std::size_t items, std::size_t bytes) {
-    ends_.reserve(items);
-    bytes_.reserve(bytes);
+    ends_.Reserve(items);
+    bytes_.Reserve(bytes + 8);
   }
   void Clear() {
-    bytes_.clear();
-    ends_.clear();
+    bytes_.Clear();
+    ends_.Clear();
   }
 
   std::vector<std::string> ToVector() const;
-  friend bool operator==(const PackedStrings& a, const PackedStrings& b) {
-    return a.ends_ == b.ends_ && a.bytes_ == b.bytes_;
-  }
+  friend bool operator==(const PackedStrings& a, const PackedStrings& b);
 
  private:
-  std::string bytes_;
-  std::vector<std::size_t> ends_;
+  template <class T>
+  static std::size_t Grown(const RawBuffer<T>& buffer, std::size_t more) {
+    return std::max(buffer.capacity() * 2, std::max<std::size_t>(buffer.size() + more, 64));
+  }
+  // Copies `item` to `out`, which has room for item.size() + 8 bytes.
+  static void CopyShort(char* out, std::string_view item) {
+    if (item.size() <= 8) {
+      // One unaligned word; the bytes past the item are slack.
+      std::uint64_t word = 0;
+      std::memcpy(&word, item.data(), item.size());
+      std::memcpy(out, &word, 8);
+    } else if (item.size() <= 16) {
+      std::memcpy(out, item.data(), 8);
+      std::memcpy(out + item.size() - 8, item.data() + item.size() - 8, 8);
+    } else {
+      std::memcpy(out, item.data(), item.size());
+    }
+  }
+
+  RawBuffer<char> bytes_;
+  RawBuffer<std::size_t> ends_;
 };
 
 }  // namespace words

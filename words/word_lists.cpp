@@ -9,6 +9,10 @@
 #include <stdexcept>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace words {
 namespace {
 
@@ -132,20 +136,70 @@ class KeySet {
   std::vector<Slot> slots_;
 };
 
+// Bit i set when byte i of the 64 at p is a delimiter; past `available`
+// bytes every bit is set, as if the text went on with blanks.
+std::uint64_t DelimiterMask64(const unsigned char* p, std::size_t available) {
+  if (available < 64) {
+    unsigned char padded[64];
+    std::memset(padded, ' ', sizeof padded);
+    std::memcpy(padded, p, available);
+    return DelimiterMask64(padded, 64);
+  }
+#if defined(__SSE2__)
+  // The delimiters are 0x20 to 0x3B except "#" and "&", and LF, CR, "?", 0x92.
+  const __m128i low = _mm_set1_epi8(0x20);
+  const __m128i span = _mm_set1_epi8(0x3B - 0x20);
+  std::uint64_t mask = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const __m128i offset = _mm_sub_epi8(x, low);
+    const __m128i in_span = _mm_cmpeq_epi8(_mm_min_epu8(offset, span), offset);
+    const __m128i hash_or_amp = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('#')),
+                                             _mm_cmpeq_epi8(x, _mm_set1_epi8('&')));
+    __m128i d = _mm_andnot_si128(hash_or_amp, in_span);
+    d = _mm_or_si128(d, _mm_cmpeq_epi8(x, _mm_set1_epi8('\n')));
+    d = _mm_or_si128(d, _mm_cmpeq_epi8(x, _mm_set1_epi8('\r')));
+    d = _mm_or_si128(d, _mm_cmpeq_epi8(x, _mm_set1_epi8('?')));
+    d = _mm_or_si128(d, _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0x92))));
+    mask |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(d))) << (16 * k);
+  }
+  return mask;
+#else
+  std::uint64_t mask = 0;
+  for (int i = 0; i < 64; ++i) mask |= static_cast<std::uint64_t>(kDelimiter[p[i]]) << i;
+  return mask;
+#endif
+}
+
 }  // namespace
 
 bool IsSeparator(unsigned char byte) { return kSeparator[byte]; }
 
 void IsolateWords(std::string_view text, PackedStrings& out) {
+  // No list can need more than this: each word listed takes kMinWordLength
+  // bytes and a delimiter. Large buffers are mapped, not touched, so the
+  // unused part costs no memory.
+  out.Reserve(out.size() + text.size() / (kMinWordLength + 1) + 1, out.byte_size() + text.size());
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    while (i < n && kDelimiter[p[i]]) ++i;
-    const std::size_t begin = i;
-    while (i < n && !kDelimiter[p[i]]) ++i;
-    if (i - begin >= kMinWordLength) out.PushBack(text.substr(begin, i - begin));
+  std::size_t word_start = 0;
+  bool in_word = false;  // the byte before the current block is a word byte
+  for (std::size_t base = 0; base < n; base += 64) {
+    const std::uint64_t word_bits = ~DelimiterMask64(p + base, n - base);
+    const std::uint64_t before = (word_bits << 1) | static_cast<std::uint64_t>(in_word);
+    // Bit i of `edges` marks a word starting at i, or one ending just before i.
+    for (std::uint64_t edges = word_bits ^ before; edges != 0; edges &= edges - 1) {
+      const std::size_t i = base + static_cast<std::size_t>(__builtin_ctzll(edges));
+      if (!in_word) {
+        word_start = i;
+      } else if (i - word_start >= kMinWordLength) {
+        out.PushBack(text.substr(word_start, i - word_start));
+      }
+      in_word = !in_word;
+    }
   }
+  // The text's end ends its last word too.
+  if (in_word && n - word_start >= kMinWordLength) out.PushBack(text.substr(word_start));
 }
 
 PackedStrings IsolateWords(std::string_view text) {

@@ -66,6 +66,40 @@ TEST(ScanTest, AppendsToWhatTheListHolds) {
   EXPECT_EQ(list.ToVector(), (Words{"prima", "parola", "parola", "parola"}));
 }
 
+// The scan done the plain way, one byte at a time, with the delimiters
+// written out by hand.
+Words PlainScan(const std::string& text) {
+  const std::string delimiters = std::string("\n\r !\"$%'()*+,-./0123456789:;?\x92");
+  Words words;
+  std::string word;
+  for (char c : text + " ") {
+    if (delimiters.find(c) == std::string::npos) {
+      word += c;
+    } else {
+      if (word.size() >= 5) words.push_back(word);
+      word.clear();
+    }
+  }
+  return words;
+}
+
+TEST(ScanTest, AgreesWithAPlainScanOnRandomTexts) {
+  // Every kind of byte, with words long and short enough to cross the
+  // scanner's 64-byte blocks in every way.
+  const std::string bytes = std::string("aZ#&_\t\x91\x93\xe0\xff\x7f@[ \n\r.,'\x92" "09?;", 25) + '\0';
+  std::mt19937 rng(4242);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(std::uniform_int_distribution<int>(0, 300)(rng), ' ');
+    const int word_bias = std::uniform_int_distribution<int>(1, 12)(rng);
+    for (char& c : text) {
+      const bool word_byte = std::uniform_int_distribution<int>(0, word_bias)(rng) != 0;
+      c = word_byte ? bytes[std::uniform_int_distribution<int>(0, 11)(rng)]
+                    : bytes[std::uniform_int_distribution<int>(12, 25)(rng)];
+    }
+    ASSERT_EQ(IsolateWords(text).ToVector(), PlainScan(text)) << "round " << round;
+  }
+}
+
 TEST(WordKeyTest, FoldsOnlyAsciiLetters) {
   EXPECT_EQ(WordKey("azAZ@[`{\xe8\xc8"), "AZAZ@[`{\xe8\xc8");
 }
