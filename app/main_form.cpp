@@ -5,6 +5,12 @@
 
 using components::TObject;
 
+namespace {
+// Pieces of long work, each some 10 to 20 ms, between which the window paints.
+constexpr std::size_t kIsolaPieceBytes = 4 << 20;
+constexpr std::size_t kOrdinaPieceWords = 256 * 1024;
+}  // namespace
+
 TForm1::TForm1()
     : MainMenu1(*this),
       File1(MainMenu1, "File"),
@@ -36,15 +42,25 @@ void TForm1::Apri1Click(TObject* /*Sender*/) {
   OpenDialog1.InitialDir = text_loading::FolderOf(components::Application->ExeName());
   if (!OpenDialog1.Execute() || OpenDialog1.FileName.empty()) return;
   // The whole file is read before the memo changes: a failure leaves it as it was.
-  Memo1.SetText(text_loading::LoadTextFile(OpenDialog1.FileName));
+  Memo1.SetTextInPieces(text_loading::LoadTextFile(OpenDialog1.FileName), "Caricamento del testo...");
 }
 
 void TForm1::Esci1Click(TObject* /*Sender*/) { components::Halt(0); }
 
 void TForm1::IsolaClick(TObject* /*Sender*/) {
-  ListBox1.AddItems(words::IsolateWords(Memo1.Text()));
+  const std::string& text = Memo1.Text();
+  words::PackedStrings found;
+  components::Application->RunInPieces(
+      "Isolamento delle parole...", text.size(), /*cancellable=*/false,
+      [&](std::size_t done) { return words::IsolateWordsPiece(text, done, kIsolaPieceBytes, found); });
+  ListBox1.AddItems(std::move(found));
 }
 
 void TForm1::OrdinaClick(TObject* /*Sender*/) {
-  ListBox2.AddItems(words::OrderWords(ListBox1.Items(), ListBox2.Items()));
+  const words::PackedStrings& word_list = ListBox1.Items();
+  words::WordOrderer orderer(ListBox2.Items());
+  components::Application->RunInPieces(
+      "Ordinamento delle parole...", word_list.size(), /*cancellable=*/false,
+      [&](std::size_t done) { return orderer.Add(word_list, done, kOrdinaPieceWords); });
+  ListBox2.AddItems(orderer.Finish());
 }

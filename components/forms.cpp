@@ -3,6 +3,8 @@
 #include <QAbstractTableModel>
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -13,9 +15,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTranslator>
 #include <QVBoxLayout>
@@ -129,6 +135,74 @@ void TApplication::HandleException(std::exception_ptr failure) {
   }
 }
 
+namespace {
+
+// The progress dialog of RunInPieces. One that cannot be cancelled cannot be
+// closed either: it goes when the work is done.
+class WorkDialog : public QProgressDialog {
+ public:
+  WorkDialog(const QString& label, bool cancellable, QWidget* parent)
+      : QProgressDialog(label, cancellable ? QStringLiteral("Annulla") : QString(), 0, kSteps, parent),
+        cancellable_(cancellable) {
+    if (!cancellable) setCancelButton(nullptr);
+    setWindowModality(Qt::ApplicationModal);
+    setMinimumDuration(0);
+    setAutoClose(false);
+    setAutoReset(false);
+  }
+  static constexpr int kSteps = 1000;
+
+  void reject() override {
+    if (cancellable_) QProgressDialog::reject();
+  }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    if (cancellable_) {
+      QProgressDialog::closeEvent(event);
+    } else {
+      event->ignore();
+    }
+  }
+
+ private:
+  bool cancellable_;
+};
+
+struct BusyCursor {
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+bool TApplication::RunInPieces(std::string_view label, std::size_t total, bool cancellable,
+                               const Step& step) {
+  const BusyCursor busy;
+  QElapsedTimer clock;
+  clock.start();
+  std::unique_ptr<WorkDialog> dialog;
+  for (std::size_t done = 0; done < total;) {
+    done = step(done);
+    if (dialog == nullptr && done < total && clock.elapsed() >= progress_delay_ms_) {
+      dialog = std::make_unique<WorkDialog>(DecodeCp1252(label), cancellable,
+                                            main_form_ != nullptr ? main_form_->Widget() : nullptr);
+      dialog->setWindowTitle(QFile::decodeName(Title().c_str()));
+      dialog->show();
+    }
+    if (dialog != nullptr) {
+      // Modal: the dialog takes input (its "Annulla"), the windows under it none.
+      dialog->setValue(static_cast<int>(static_cast<double>(done) / static_cast<double>(total) *
+                                        WorkDialog::kSteps));
+      QApplication::processEvents();
+      if (dialog->wasCanceled()) return false;
+    } else {
+      QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+  }
+  return true;
+}
+
 int TApplication::ExecModal(QDialog& dialog) {
   return modal_runner_ ? modal_runner_(dialog) : dialog.exec();
 }
@@ -199,11 +273,58 @@ TMemo::TMemo(TForm& owner) : TControl(new QPlainTextEdit(owner.Client())) {
   editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // Tab moves the focus on, as in a dialog; a tab character can still be pasted.
   editor->setTabChangesFocus(true);
-  QObject::connect(editor->document(), &QTextDocument::contentsChanged, [this] {
+  WatchEdits();
+}
+
+void TMemo::WatchEdits() {
+  QObject::connect(Editor()->document(), &QTextDocument::contentsChanged, [this] {
     if (stale_) return;
     stale_ = true;
     text_ = std::string();  // give the memory back
   });
+}
+
+bool TMemo::SetTextInPieces(std::string text, std::string_view label) {
+  // Pieces of this many bytes take Qt some 20 ms each to take in.
+  constexpr std::size_t kPieceBytes = 256 * 1024;
+  QPlainTextEdit* editor = Editor();
+  // Qt may delete the document it made itself when it is replaced; ours it
+  // leaves to us.
+  QPointer<QTextDocument> old_document = editor->document();
+  // No layout while the text goes in: laying it out once at the end is cheaper.
+  auto document = std::make_unique<QTextDocument>();
+  document->setDefaultFont(old_document->defaultFont());
+  document->setDefaultTextOption(old_document->defaultTextOption());
+  document->setDocumentMargin(old_document->documentMargin());
+  document->setUndoRedoEnabled(false);
+  QTextCursor cursor(document.get());
+  const std::string_view all(text);
+  const bool complete = Application->RunInPieces(label, all.size(), /*cancellable=*/true, [&](std::size_t done) {
+    // Cut after a line feed, never between CR and LF, which would make an
+    // extra line.
+    std::size_t end = std::min(all.size(), done + kPieceBytes);
+    const std::size_t lf = all.find('\n', end == 0 ? 0 : end - 1);
+    end = lf == std::string_view::npos ? all.size() : lf + 1;
+    cursor.insertText(DecodeCp1252(all.substr(done, end - done)));
+    return end;
+  });
+  if (!complete) return false;
+  document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
+  document->setUndoRedoEnabled(true);
+  document->setModified(false);
+  document->setParent(editor);
+  editor->setDocument(document.release());
+  delete old_document.data();
+  WatchEdits();
+  editor->moveCursor(QTextCursor::Start);
+  if (IsCrLfText(text)) {
+    text_ = std::move(text);
+    stale_ = false;
+  } else {
+    text_ = std::string();
+    stale_ = true;
+  }
+  return true;
 }
 
 QPlainTextEdit* TMemo::Editor() const { return static_cast<QPlainTextEdit*>(widget_); }

@@ -83,6 +83,20 @@ class TApplication {
   // is above "."; the title as caption. A std::bad_alloc reads "Out of memory".
   void HandleException(std::exception_ptr failure);
 
+  // Long work, done on this thread a piece at a time. `step(done)` does the
+  // piece that starts at `done` (of `total`) and answers the new amount done;
+  // it is called until that reaches `total`. A busy cursor shows at once; once
+  // the work has run ProgressDelay(), a modal progress dialog titled with
+  // `label` shows how far it is, with an "Annulla" button when `cancellable`.
+  // Between pieces the event loop turns so that windows paint, but no user
+  // input reaches the program: no other command can start meanwhile.
+  // Answers false when the user cancelled; the work then stopped between
+  // pieces.
+  using Step = std::function<std::size_t(std::size_t done)>;
+  bool RunInPieces(std::string_view label, std::size_t total, bool cancellable, const Step& step);
+  int ProgressDelay() const { return progress_delay_ms_; }
+  void SetProgressDelay(int milliseconds) { progress_delay_ms_ = milliseconds; }
+
   // Runs a dialog modally and answers its result. Tests replace the runner.
   using ModalRunner = std::function<int(QDialog& dialog)>;
   int ExecModal(QDialog& dialog);
@@ -97,6 +111,7 @@ class TApplication {
   std::unique_ptr<TForm> owned_form_;
   TForm* main_form_ = nullptr;
   ModalRunner modal_runner_;
+  int progress_delay_ms_ = 500;
 };
 
 extern TApplication* Application;
@@ -155,9 +170,17 @@ class TMemo : public TControl {
   // Valid until the memo's text next changes.
   const std::string& Text() const;
   void SetText(std::string text);
+  // The same for a text that may be long: the text is laid out a piece at a
+  // time with progress shown under `label` (see TApplication::RunInPieces),
+  // and replaces the memo's text only once all of it is in. Cancelled, it
+  // answers false and the memo keeps what it had. The load is not an edit:
+  // there is nothing to undo afterwards.
+  bool SetTextInPieces(std::string text, std::string_view label);
   QPlainTextEdit* Editor() const;
 
  private:
+  void WatchEdits();
+
   mutable std::string text_;
   mutable bool stale_ = false;  // edited since text_ was taken
 };

@@ -25,7 +25,9 @@ RawBuffer<T>::~RawBuffer() {
 template <class T>
 void RawBuffer<T>::Reserve(std::size_t n) {
   if (n <= capacity_) return;
-  if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+  if (n > static_cast<std::size_t>(-1) / sizeof(T) / 2) throw std::bad_alloc();
+  // Growing by steps of at least double keeps a list filled piece by piece linear.
+  if (capacity_ != 0) n = std::max(n, capacity_ * 2);
   T* grown = static_cast<T*>(AllocateBig(n * sizeof(T)));
   if (size_ != 0) std::memcpy(grown, data_, size_ * sizeof(T));
   if (data_ != nullptr) FreeBig(data_, capacity_ * sizeof(T));

@@ -202,6 +202,15 @@ void IsolateWords(std::string_view text, PackedStrings& out) {
   if (in_word && n - word_start >= kMinWordLength) out.PushBack(text.substr(word_start));
 }
 
+std::size_t IsolateWordsPiece(std::string_view text, std::size_t from, std::size_t piece_bytes,
+                              PackedStrings& out) {
+  std::size_t end = std::min(text.size(), from + std::max<std::size_t>(piece_bytes, 1));
+  // Run on to just after the next delimiter, so the piece ends between words.
+  while (end < text.size() && !kDelimiter[static_cast<unsigned char>(text[end - 1])]) ++end;
+  IsolateWords(text.substr(from, end - from), out);
+  return end;
+}
+
 PackedStrings IsolateWords(std::string_view text) {
   PackedStrings out;
   IsolateWords(text, out);
@@ -243,30 +252,45 @@ bool NotInList(std::string_view word, const PackedStrings& list) {
   return true;
 }
 
-PackedStrings OrderWords(const PackedStrings& word_list, const PackedStrings& ordered) {
-  KeySet held;
-  for (std::size_t i = 0; i < ordered.size(); ++i) held.Insert(ordered[i], HashKey(ordered[i]));
+struct WordOrderer::Keys {
+  KeySet held;   // the keys the ordered list holds
+  KeySet fresh;  // the topmost word of each other key, in list order
+};
 
-  // The topmost word of each key not held yet, in list order.
-  KeySet fresh;
-  for (std::size_t i = 0; i < word_list.size(); ++i) {
+WordOrderer::WordOrderer(const PackedStrings& ordered) : keys_(std::make_unique<Keys>()) {
+  for (std::size_t i = 0; i < ordered.size(); ++i) keys_->held.Insert(ordered[i], HashKey(ordered[i]));
+}
+
+WordOrderer::~WordOrderer() = default;
+
+std::size_t WordOrderer::Add(const PackedStrings& word_list, std::size_t from, std::size_t count) {
+  const std::size_t end = std::min(word_list.size(), from + std::min(count, word_list.size() - from));
+  for (std::size_t i = from; i < end; ++i) {
     const std::string_view word = word_list[i];
     const std::uint64_t hash = HashKey(word);
-    if (!held.Contains(word, hash)) fresh.Insert(word, hash);
+    if (!keys_->held.Contains(word, hash)) keys_->fresh.Insert(word, hash);
   }
+  return end;
+}
 
+PackedStrings WordOrderer::Finish() {
   // Keys are now distinct, so any sort gives the one order.
-  const PackedStrings& words = fresh.Words();
+  const PackedStrings& words = keys_->fresh.Words();
   std::vector<std::uint32_t> order(words.size());
   for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
     return CompareKeys(words[a], words[b]) < 0;
   });
-
   PackedStrings out;
   out.Reserve(words.size(), words.byte_size());
   for (std::uint32_t i : order) out.PushBack(words[i]);
   return out;
+}
+
+PackedStrings OrderWords(const PackedStrings& word_list, const PackedStrings& ordered) {
+  WordOrderer orderer(ordered);
+  orderer.Add(word_list, 0, word_list.size());
+  return orderer.Finish();
 }
 
 }  // namespace words

@@ -19,6 +19,7 @@
 // accented letters come after the plain letters, never go missing.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,15 @@ bool IsSeparator(unsigned char byte);
 void IsolateWords(std::string_view text, PackedStrings& out);
 PackedStrings IsolateWords(std::string_view text);
 
+// Long texts are cut into words a piece at a time, so that a window can show
+// progress in between. IsolateWordsPiece isolates the words of the piece of
+// `text` that starts at `from` and runs about `piece_bytes`, appending them to
+// `out`, and answers where the piece ended. Pieces end at the text's end or
+// just after a delimiter, so no word is ever cut: calling it from 0 with each
+// answer until it answers text.size() lists what IsolateWords lists.
+std::size_t IsolateWordsPiece(std::string_view text, std::size_t from, std::size_t piece_bytes,
+                              PackedStrings& out);
+
 // The word with "a" to "z" in capitals.
 std::string WordKey(std::string_view word);
 
@@ -55,5 +65,22 @@ bool NotInList(std::string_view word, const PackedStrings& list);
 // The words to append to `ordered` for the words of `word_list`, as described
 // at the top. Takes O(n log n) time for n words and allocates nothing per word.
 PackedStrings OrderWords(const PackedStrings& word_list, const PackedStrings& ordered);
+
+// OrderWords a piece at a time: Add the word list's words in pieces, in list
+// order, then Finish.
+class WordOrderer {
+ public:
+  explicit WordOrderer(const PackedStrings& ordered);
+  ~WordOrderer();
+  // Takes words [from, min(from + count, list size)) of `word_list`; answers
+  // where it stopped.
+  std::size_t Add(const PackedStrings& word_list, std::size_t from, std::size_t count);
+  // The words to append to the ordered list.
+  PackedStrings Finish();
+
+ private:
+  struct Keys;
+  std::unique_ptr<Keys> keys_;
+};
 
 }  // namespace words

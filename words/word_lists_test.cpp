@@ -97,6 +97,10 @@ TEST(ScanTest, AgreesWithAPlainScanOnRandomTexts) {
                     : bytes[std::uniform_int_distribution<int>(12, 25)(rng)];
     }
     ASSERT_EQ(IsolateWords(text).ToVector(), PlainScan(text)) << "round " << round;
+    PackedStrings pieces;
+    const std::size_t piece_bytes = std::uniform_int_distribution<std::size_t>(1, 70)(rng);
+    for (std::size_t done = 0; done < text.size();) done = IsolateWordsPiece(text, done, piece_bytes, pieces);
+    ASSERT_EQ(pieces, IsolateWords(text)) << "round " << round << ", pieces of " << piece_bytes;
   }
 }
 
@@ -211,9 +215,13 @@ TEST(OrderTest, AgreesWithTheLiteralOrderingOnRandomLists) {
   for (int round = 0; round < 3000; ++round) {
     const Words word_list = random_list(40);
     const Words ordered_before = round % 2 == 0 ? Words{} : random_list(15);
-    ASSERT_EQ(OrderWords(Pack(word_list), Pack(ordered_before)).ToVector(),
-              LiteralOrder(word_list, ordered_before))
+    const Words expected = LiteralOrder(word_list, ordered_before);
+    ASSERT_EQ(OrderWords(Pack(word_list), Pack(ordered_before)).ToVector(), expected)
         << "round " << round;
+    WordOrderer orderer(Pack(ordered_before));
+    const PackedStrings list = Pack(word_list);
+    for (std::size_t done = 0; done < list.size();) done = orderer.Add(list, done, 1 + round % 7);
+    ASSERT_EQ(orderer.Finish().ToVector(), expected) << "round " << round << " in pieces";
     for (std::size_t i = 0; i + 1 < word_list.size(); ++i) {
       ASSERT_EQ(CompareKeys(word_list[i], word_list[i + 1]),
                 PlainCompare(word_list[i], word_list[i + 1]))
