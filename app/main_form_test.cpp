@@ -1,8 +1,11 @@
 #include "app/main_form.h"
 
+#include "components/cp1252.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -12,6 +15,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -231,6 +236,49 @@ TEST_F(OpenFileTest, AMissingFileShowsOneErrorBoxAndKeepsTheMemo) {
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(boxes_[1].text, "Invalid filename.");
   EXPECT_EQ(form_.Memo1.Text(), "da tenere");
+}
+
+// A text of many lines, longer than the pieces a load is cut into.
+std::string ManyLines(const char* line_end) {
+  std::string text;
+  for (int i = 0; i < 40'000; ++i) text += "riga numero " + std::to_string(i) + line_end;
+  return text;
+}
+
+// Equality of long texts, without a diff of megabytes on failure.
+testing::AssertionResult SameText(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return testing::AssertionSuccess();
+  const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+  return testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
+                                     << ", first difference at byte " << (a - actual.begin());
+}
+
+TEST_F(OpenFileTest, ALongLoadGivesTheWholeTextAndNothingToUndo) {
+  Application->SetProgressDelay(0);
+  Open(Write("lungo.txt", QByteArray::fromStdString(ManyLines("\n"))));
+  Application->SetProgressDelay(500);
+  const std::string expected = ManyLines("\r\n");
+  EXPECT_TRUE(SameText(form_.Memo1.Text(), expected));
+  // What the widget holds, not only what the memo remembers of it.
+  EXPECT_TRUE(SameText(components::EncodeCp1252(form_.Memo1.Editor()->document()->toRawText()), expected));
+  EXPECT_FALSE(form_.Memo1.Editor()->document()->isUndoAvailable());
+  form_.Memo1.Editor()->insertPlainText("x");  // the memo stays editable
+  EXPECT_TRUE(SameText(form_.Memo1.Text(), "x" + expected));
+}
+
+TEST_F(OpenFileTest, CancellingALongLoadKeepsTheMemo) {
+  form_.Memo1.SetText("prima");
+  Application->SetProgressDelay(0);
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->cancel();
+  });
+  Open(Write("lungo.txt", QByteArray::fromStdString(ManyLines("\r\n"))));
+  Application->SetProgressDelay(500);
+  EXPECT_EQ(form_.Memo1.Text(), "prima");
+  EXPECT_EQ(form_.Memo1.Editor()->toPlainText(), "prima");
+  EXPECT_TRUE(boxes_.empty());
 }
 
 class EndingTest : public testing::Test {
