@@ -31,18 +31,28 @@ TForm1::TForm1()
   ListBox2.SetBounds(480, 88, 121, 233);
   SetTabOrder({&Memo1, &Isola, &ListBox1, &Ordina, &ListBox2});
   SetIcon(":/icons/parole.png");
+  Memo1.SetAccessibleName("Testo");
+  ListBox1.SetAccessibleName("Parole");
+  ListBox2.SetAccessibleName("Parole in ordine alfabetico");
 
   Apri1.OnClick = [this](TObject* sender) { Apri1Click(sender); };
   Esci1.OnClick = [this](TObject* sender) { Esci1Click(sender); };
   Isola.OnClick = [this](TObject* sender) { IsolaClick(sender); };
   Ordina.OnClick = [this](TObject* sender) { OrdinaClick(sender); };
+  Memo1.OnDropFile = [this](TObject* sender, const std::string& path) { Memo1DropFile(sender, path); };
 }
 
 void TForm1::Apri1Click(TObject* /*Sender*/) {
   OpenDialog1.InitialDir = text_loading::FolderOf(components::Application->ExeName());
   if (!OpenDialog1.Execute() || OpenDialog1.FileName.empty()) return;
+  LoadFile(OpenDialog1.FileName);
+}
+
+void TForm1::Memo1DropFile(TObject* /*Sender*/, const std::string& path) { LoadFile(path); }
+
+void TForm1::LoadFile(const std::string& path) {
   // The whole file is read before the memo changes: a failure leaves it as it was.
-  Memo1.SetTextInPieces(text_loading::LoadTextFile(OpenDialog1.FileName), "Caricamento del testo...");
+  Memo1.SetTextInPieces(text_loading::LoadTextFile(path), "Caricamento del testo...");
 }
 
 void TForm1::Esci1Click(TObject* /*Sender*/) { components::Halt(0); }

@@ -33,4 +33,9 @@ class TForm1 : public components::TForm {
   // "Ordina ": appends the words of ListBox1 to ListBox2, in alphabetical order
   // ignoring case, each key once.
   void OrdinaClick(components::TObject* Sender);
+  // A file dropped on Memo1: loaded as "Apri..." loads the file it is given.
+  void Memo1DropFile(components::TObject* Sender, const std::string& path);
+
+ private:
+  void LoadFile(const std::string& path);
 };

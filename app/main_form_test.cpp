@@ -7,6 +7,11 @@
 #include <QAbstractButton>
 #include <algorithm>
 #include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -236,6 +241,67 @@ TEST_F(OpenFileTest, AMissingFileShowsOneErrorBoxAndKeepsTheMemo) {
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(boxes_[1].text, "Invalid filename.");
   EXPECT_EQ(form_.Memo1.Text(), "da tenere");
+}
+
+// Drops `mime` on the memo as a window system would.
+void DropOnMemo(TForm1& form, QMimeData* mime) {
+  QWidget* viewport = form.Memo1.Editor()->viewport();
+  const QPointF at(10, 10);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &enter);
+  QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &drop);
+}
+
+TEST_F(OpenFileTest, DroppingOneFileLoadsItAsApriWould) {
+  const QString file = Write("trascinato.txt", "citt\xc3\xa0\nfine");
+  QMimeData one;
+  one.setUrls({QUrl::fromLocalFile(file)});
+  DropOnMemo(form_, &one);
+  EXPECT_EQ(form_.Memo1.Text(), "citt\xe0\r\nfine\r\n");
+
+  QMimeData two;
+  two.setUrls({QUrl::fromLocalFile(Write("a.txt", "primo")), QUrl::fromLocalFile(Write("b.txt", "secondo"))});
+  DropOnMemo(form_, &two);
+  EXPECT_EQ(form_.Memo1.Text(), "citt\xe0\r\nfine\r\n");  // several files: nothing changes
+
+  QMimeData missing;
+  missing.setUrls({QUrl::fromLocalFile(QDir(dir_).filePath("manca.txt"))});
+  DropOnMemo(form_, &missing);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "File not found.");
+  EXPECT_EQ(form_.Memo1.Text(), "citt\xe0\r\nfine\r\n");
+  EXPECT_EQ(dialogs_, 0);  // no file dialog on the way
+
+  QMimeData text;
+  text.setText("testo trascinato");
+  form_.Memo1.SetText("");
+  DropOnMemo(form_, &text);
+  EXPECT_EQ(form_.Memo1.Text(), "testo trascinato");
+}
+
+TEST_F(MainFormTest, ListsCopyTheCurrentItemAndSearchAsYouType) {
+  form_.Memo1.SetText("Albero casale Cascina citt\xe0 cosmo\r\n");
+  form_.Isola.Click();
+  QTableView* view = form_.ListBox1.View();
+  form_.Show();
+  QApplication::setActiveWindow(form_.Widget());
+  view->setFocus();
+  QTest::keyClicks(view, "cas");  // case ignored, as list boxes do
+  EXPECT_EQ(view->currentIndex().row(), 1);
+  QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "casale");
+  view->keyboardSearch(QString());  // a new search, as after a pause in typing
+  QTest::keyClicks(view, "CIT");
+  EXPECT_EQ(view->currentIndex().row(), 3);
+  QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("città"));
+}
+
+TEST_F(MainFormTest, ControlsHaveAccessibleNames) {
+  EXPECT_EQ(form_.Memo1.Widget()->accessibleName(), "Testo");
+  EXPECT_EQ(form_.ListBox1.Widget()->accessibleName(), "Parole");
+  EXPECT_EQ(form_.ListBox2.Widget()->accessibleName(), "Parole in ordine alfabetico");
 }
 
 // A text of many lines, longer than the pieces a load is cut into.

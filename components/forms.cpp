@@ -3,6 +3,12 @@
 #include <QAbstractTableModel>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QKeySequence>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,6 +36,7 @@
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 
 #include "components/cp1252.h"
 
@@ -40,10 +47,12 @@ TApplication* Application = nullptr;
 namespace {
 
 // The one place where a handler's failure stops: nothing crosses into Qt.
-void Dispatch(const TNotifyEvent& handler, TObject* sender) {
+template <class... Args>
+void Dispatch(const std::function<void(TObject*, Args...)>& handler, TObject* sender,
+              const std::type_identity_t<Args>&... args) {
   if (!handler) return;
   try {
-    handler(sender);
+    handler(sender, args...);
   } catch (...) {
     if (Application != nullptr) Application->HandleException(std::current_exception());
   }
@@ -266,7 +275,54 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   widget_->setGeometry(left, top, width, height);
 }
 
-TMemo::TMemo(TForm& owner) : TControl(new QPlainTextEdit(owner.Client())) {
+void TControl::SetAccessibleName(std::string_view name) {
+  widget_->setAccessibleName(DecodeCp1252(name));
+}
+
+namespace {
+
+// The memo's editor, which takes a dropped file as a command rather than as
+// text to insert.
+class MemoEditor : public QPlainTextEdit {
+ public:
+  MemoEditor(TMemo& memo, QWidget* parent) : QPlainTextEdit(parent), memo_(memo) {}
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    if (event->mimeData()->hasUrls()) {
+      event->acceptProposedAction();
+    } else {
+      QPlainTextEdit::dragEnterEvent(event);
+    }
+  }
+  void dragMoveEvent(QDragMoveEvent* event) override {
+    if (event->mimeData()->hasUrls()) {
+      event->acceptProposedAction();
+    } else {
+      QPlainTextEdit::dragMoveEvent(event);
+    }
+  }
+  void dropEvent(QDropEvent* event) override {
+    if (!event->mimeData()->hasUrls()) {
+      QPlainTextEdit::dropEvent(event);
+      return;
+    }
+    // Files never become text in the memo: one local file is loaded, anything
+    // else is left alone.
+    event->acceptProposedAction();
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls[0].isLocalFile()) {
+      Dispatch(memo_.OnDropFile, &memo_, LocalBytes(urls[0].toLocalFile()));
+    }
+  }
+
+ private:
+  TMemo& memo_;
+};
+
+}  // namespace
+
+TMemo::TMemo(TForm& owner) : TControl(new MemoEditor(*this, owner.Client())) {
   QPlainTextEdit* editor = Editor();
   editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -417,6 +473,14 @@ TListBox::TListBox(TForm& owner)
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view->setTabKeyNavigation(false);
   view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* copy = new QAction(view);
+  copy->setShortcut(QKeySequence::Copy);
+  copy->setShortcutContext(Qt::WidgetShortcut);
+  view->addAction(copy);
+  QObject::connect(copy, &QAction::triggered, [view] {
+    const QModelIndex current = view->currentIndex();
+    if (current.isValid()) QGuiApplication::clipboard()->setText(current.data().toString());
+  });
 }
 
 // The view goes first (TControl's destructor would run after the model's).

@@ -42,6 +42,8 @@ class TObject {
 };
 
 using TNotifyEvent = std::function<void(TObject* sender)>;
+// A local file dropped on a control: its path, in the system's bytes.
+using TDropFileEvent = std::function<void(TObject* sender, const std::string& path)>;
 
 class TForm;
 class TControl;
@@ -150,6 +152,8 @@ class TForm : public TObject {
 class TControl : public TObject {
  public:
   void SetBounds(int left, int top, int width, int height);
+  // The name a screen reader gives the control.
+  void SetAccessibleName(std::string_view name);
   QWidget* Widget() const { return widget_; }
 
  protected:
@@ -178,6 +182,10 @@ class TMemo : public TControl {
   bool SetTextInPieces(std::string text, std::string_view label);
   QPlainTextEdit* Editor() const;
 
+  // One local file dropped on the memo. Dropping several files does nothing;
+  // dropped text is inserted as usual.
+  TDropFileEvent OnDropFile;
+
  private:
   void WatchEdits();
 
@@ -195,7 +203,8 @@ class TButton : public TControl {
 
 // A single-selection, unsorted list of texts with rows 13 pixels high. Items
 // are kept packed (see PackedStrings) and only the rows on screen are decoded,
-// so lists of millions of items stay light and quick.
+// so lists of millions of items stay light and quick. Typing selects the next
+// item that starts with what was typed; Ctrl+C copies the current item.
 class TListBox : public TControl {
  public:
   explicit TListBox(TForm& owner);
