@@ -162,10 +162,13 @@ std::string CutLines(std::string_view bytes) {
   return out;
 }
 
+std::string TextFromBytes(std::string bytes) {
+  if (encoding::LooksLikeUtf8(bytes)) bytes = encoding::Utf8ToCp1252(bytes);
+  return CutLines(bytes);
+}
+
 std::string LoadTextFile(const std::string& path, std::size_t max_size) {
-  std::string raw = ReadAll(path, max_size);
-  if (encoding::LooksLikeUtf8(raw)) raw = encoding::Utf8ToCp1252(raw);
-  return CutLines(raw);
+  return TextFromBytes(ReadAll(path, max_size));
 }
 
 std::string FolderOf(std::string_view path) {

@@ -68,6 +68,10 @@ inline constexpr std::size_t kMaxFileSize = std::size_t{256} << 20;
 // described at the top, every line followed by CR LF.
 std::string LoadTextFile(const std::string& path, std::size_t max_size = kMaxFileSize);
 
+// What LoadTextFile makes of a file's bytes: converted from UTF-8 when they
+// are UTF-8, then cut into lines.
+std::string TextFromBytes(std::string bytes);
+
 // The line rules alone, over bytes already read.
 std::string CutLines(std::string_view bytes);
 

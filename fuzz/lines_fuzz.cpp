@@ -1,0 +1,38 @@
+// Any bytes, read as a file: the text has no CR but before LF, ends with CR LF
+// unless empty, and holds no Ctrl+Z. A file that is not UTF-8 and has no
+// Ctrl+Z keeps every byte but CR, in order.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "encoding/windows1252.h"
+#include "text_loading/text_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const std::string text = text_loading::TextFromBytes(bytes);
+
+  if (!text.empty() && !text.ends_with("\r\n")) std::abort();
+  if (text.find('\x1A') != std::string::npos) std::abort();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) std::abort();
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) std::abort();
+  }
+
+  if (!encoding::LooksLikeUtf8(bytes) && bytes.find('\x1A') == std::string::npos) {
+    std::string lines;
+    for (char c : bytes) {
+      if (c == '\n') {
+        lines += "\r\n";
+      } else if (c != '\r') {
+        lines += c;
+      }
+    }
+    // Bytes after the last line feed form one more line.
+    const std::size_t last_lf = bytes.rfind('\n');
+    if (!bytes.empty() && (last_lf == std::string::npos || last_lf + 1 < bytes.size())) lines += "\r\n";
+    if (lines != text) std::abort();
+  }
+  return 0;
+}

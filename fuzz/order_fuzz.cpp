@@ -1,0 +1,46 @@
+// Any two word lists (the input's lines; the first byte says how many of them
+// the ordered list already holds): the words appended ascend strictly by key,
+// hold no key the ordered list had, miss no other key of the word list, and
+// each is the topmost word of its key.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "words/word_lists.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t before_count = data[0] % 16;
+  std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  words::PackedStrings ordered, word_list;
+  while (!rest.empty()) {
+    const std::size_t lf = rest.find('\n');
+    const std::string_view line = rest.substr(0, lf);
+    (ordered.size() < before_count ? ordered : word_list).PushBack(line);
+    rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
+  }
+
+  const words::PackedStrings appended = words::OrderWords(word_list, ordered);
+
+  std::set<std::string> held, expected;
+  for (std::size_t i = 0; i < ordered.size(); ++i) held.insert(words::WordKey(ordered[i]));
+  for (std::size_t i = 0; i < word_list.size(); ++i) {
+    if (!held.count(words::WordKey(word_list[i]))) expected.insert(words::WordKey(word_list[i]));
+  }
+  if (appended.size() != expected.size()) std::abort();
+  auto key = expected.begin();
+  for (std::size_t i = 0; i < appended.size(); ++i, ++key) {
+    if (words::WordKey(appended[i]) != *key) std::abort();  // std::string orders bytes unsigned
+    if (i > 0 && words::CompareKeys(appended[i - 1], appended[i]) >= 0) std::abort();
+    for (std::size_t j = 0; j < word_list.size(); ++j) {
+      if (words::WordKey(word_list[j]) == *key) {
+        if (word_list[j] != appended[i]) std::abort();
+        break;
+      }
+    }
+  }
+  return 0;
+}
