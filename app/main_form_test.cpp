@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <csignal>
 #include <algorithm>
 #include <QApplication>
 #include <QClipboard>
@@ -371,6 +372,16 @@ TEST_F(EndingTest, ClosingTheWindowEndsTheProgramWithExitCodeZero) {
       {
         auto& form = Application->CreateForm<TForm1>();
         QTimer::singleShot(0, [&] { form.Close(); });
+        std::exit(Application->Run() == 0 && !form.Widget()->isVisible() ? 0 : 4);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST_F(EndingTest, SigtermClosesTheWindowAndEndsWithExitCodeZero) {
+  EXPECT_EXIT(
+      {
+        auto& form = Application->CreateForm<TForm1>();
+        QTimer::singleShot(0, [] { std::raise(SIGTERM); });
         std::exit(Application->Run() == 0 && !form.Widget()->isVisible() ? 0 : 4);
       },
       testing::ExitedWithCode(0), "");

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QAction>
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -32,6 +33,7 @@
 #include <QTranslator>
 #include <QVBoxLayout>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -39,6 +41,11 @@
 #include <type_traits>
 
 #include "components/cp1252.h"
+
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace components {
 
@@ -83,7 +90,48 @@ TApplication::~TApplication() {
   Application = nullptr;
 }
 
+#if defined(Q_OS_UNIX)
+namespace {
+
+// A signal handler may do almost nothing: it writes a byte to a pipe, and the
+// event loop, watching the other end, closes the window.
+int signal_pipe[2] = {-1, -1};
+
+void OnEndSignal(int) {
+  const char byte = 1;
+  (void)!::write(signal_pipe[1], &byte, 1);
+}
+
+void CloseOnEndSignals(QObject* owner, const std::function<void()>& close) {
+  if (::pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, owner);
+  QObject::connect(notifier, &QSocketNotifier::activated, [close] {
+    char byte;
+    while (::read(signal_pipe[0], &byte, 1) > 0) {
+    }
+    close();
+  });
+  struct sigaction action {};
+  action.sa_handler = OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace
+#endif
+
 void TApplication::Initialize() {
+#if defined(Q_OS_UNIX)
+  CloseOnEndSignals(qt_.get(), [this] {
+    if (main_form_ != nullptr) {
+      main_form_->Close();
+    } else {
+      QApplication::quit();
+    }
+  });
+#endif
   QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
   auto* translator = new QTranslator(qt_.get());
   if (translator->load(QStringLiteral("qtbase_it"),

@@ -58,7 +58,9 @@ class TApplication {
   TApplication& operator=(const TApplication&) = delete;
 
   // Loads Qt's Italian texts (context menus, dialog buttons) whatever the
-  // system's language, and sets the program's font.
+  // system's language, and sets the program's font. On Unix, SIGTERM and
+  // SIGINT (a session ending, Ctrl+C in a terminal) then close the main
+  // window as its close box would, and the program ends with exit code 0.
   void Initialize();
 
   // Creates a form; the first one created becomes the main window.

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   util-linux bc
+  desktop-file-utils appstream dpkg-dev
 )
 
 missing=()
