@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   form.Ordina.Click();
   form.Show();
   QApplication::setActiveWindow(form.Widget());
-  QTest::qWaitForWindowExposed(form.Widget());
+  if (!QTest::qWaitForWindowExposed(form.Widget())) return 1;
   QTest::qWait(200);  // let the window system settle
   return form.Widget()->grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
 }
