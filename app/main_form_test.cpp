@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <csignal>
 #include <algorithm>
 #include <QApplication>
@@ -243,6 +247,114 @@ TEST_F(OpenFileTest, AMissingFileShowsOneErrorBoxAndKeepsTheMemo) {
   EXPECT_EQ(boxes_[1].text, "Invalid filename.");
   EXPECT_EQ(form_.Memo1.Text(), "da tenere");
 }
+
+// Every kind of bad file, through the real window: one error box with the
+// run-time's message, or a correct load; never a hang or a changed memo.
+struct BadFileCase {
+  const char* name;
+  std::function<QString(const QString& dir)> make;  // answers the path to pick
+  QString shown;                                      // empty: loads
+  friend void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// A process that holds a write lock on a file until the test ends it. The
+// child touches nothing of Qt's: it locks, says so, and waits.
+pid_t lock_holder = 0;
+
+void HoldWriteLock(const QString& path) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const QByteArray name = QFile::encodeName(path);
+  lock_holder = ::fork();
+  if (lock_holder == 0) {
+    const int fd = ::open(name.constData(), O_RDWR);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const char ok = (fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0) ? '1' : '0';
+    (void)!::write(ready[1], &ok, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char ok = 0;
+  EXPECT_EQ(::read(ready[0], &ok, 1), 1);
+  EXPECT_EQ(ok, '1');
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
+class BadFileTest : public OpenFileTest, public testing::WithParamInterface<BadFileCase> {
+ protected:
+  void TearDown() override {
+    if (lock_holder > 0) {
+      ::kill(lock_holder, SIGKILL);
+      ::waitpid(lock_holder, nullptr, 0);
+      lock_holder = 0;
+    }
+    OpenFileTest::TearDown();
+  }
+};
+
+TEST_P(BadFileTest, ShowsOneErrorBoxAndKeepsTheMemo) {
+  form_.Memo1.SetText("intatto");
+  Open(GetParam().make(dir_));
+  if (GetParam().shown.isEmpty()) {
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_NE(form_.Memo1.Text(), "intatto");
+    return;
+  }
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, GetParam().shown);
+  EXPECT_EQ(form_.Memo1.Text(), "intatto");
+  EXPECT_EQ(form_.Memo1.Editor()->toPlainText(), "intatto");
+}
+
+QString MakeFile(const QString& dir, const QString& name, const QByteArray& bytes) {
+  QFile file(QDir(dir).filePath(name));
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  return file.fileName();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadFileTest,
+    testing::Values(
+        BadFileCase{"MissingFile", [](const QString& d) { return QDir(d).filePath("manca.txt"); },
+                    "File not found."},
+        BadFileCase{"MissingFolder", [](const QString& d) { return QDir(d).filePath("manca/testo.txt"); },
+                    "Invalid filename."},
+        BadFileCase{"FileUsedAsFolder",
+                    [](const QString& d) { return MakeFile(d, "file.txt", "x") + "/testo.txt"; },
+                    "Invalid filename."},
+        BadFileCase{"Directory", [](const QString& d) { return d; }, "File access denied."},
+        BadFileCase{"Fifo",
+                    [](const QString& d) {
+                      const QString fifo = QDir(d).filePath("fifo");
+                      ::mkfifo(QFile::encodeName(fifo).constData(), 0644);
+                      return fifo;
+                    },
+                    "File access denied."},
+        BadFileCase{"DevZero", [](const QString&) { return QString("/dev/zero"); }, "File access denied."},
+        BadFileCase{"TooLarge",
+                    [](const QString& d) {
+                      // Sparse: it takes no disk space.
+                      QFile file(QDir(d).filePath("enorme.txt"));
+                      EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+                      EXPECT_TRUE(file.resize(qint64{300} << 20));
+                      return file.fileName();
+                    },
+                    "Out of memory."},
+        BadFileCase{"HeldForWriting",
+                    [](const QString& d) {
+                      const QString path = MakeFile(d, "aperto.txt", "in scrittura\n");
+                      HoldWriteLock(path);
+                      return path;
+                    },
+                    "I/O error 32."},
+        BadFileCase{"BinaryLoads",
+                    [](const QString& d) { return MakeFile(d, "bin", QByteArray("\0\x01\xff\x80\r\n", 6)); },
+                    ""}),
+    [](const testing::TestParamInfo<BadFileCase>& info) { return info.param.name; });
 
 // Drops `mime` on the memo as a window system would.
 void DropOnMemo(TForm1& form, QMimeData* mime) {

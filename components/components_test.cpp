@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMessageBox>
+#include <memory>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -239,6 +241,15 @@ TEST_F(RunInPiecesTest, AnnullaStopsWorkThatCanBeCancelled) {
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(Dialog(), nullptr);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(ApplicationTest, QtsOwnTextsAreItalian) {
+  QPlainTextEdit editor;
+  std::unique_ptr<QMenu> menu(editor.createStandardContextMenu());
+  QStringList texts;
+  for (QAction* action : menu->actions()) texts << action->text().remove('&').section('\t', 0, 0);
+  EXPECT_TRUE(texts.contains("Copia")) << texts.join(", ").toStdString();
+  EXPECT_TRUE(texts.contains("Incolla")) << texts.join(", ").toStdString();
 }
 
 TEST(ApplicationTest, TitleIsTheProgramNameCapitalisedOnlyAtTheStart) {
