@@ -10,6 +10,8 @@
 #include <QFileDialog>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -25,14 +27,27 @@ double PeakMegabytes() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// Times a step, and how long the event loop went without turning meanwhile:
+// a timer that should fire every 5 ms notes the longest gap between firings.
 template <class Step>
 void Time(const char* what, Step step) {
-  QElapsedTimer timer;
+  QElapsedTimer timer, since_tick;
+  qint64 longest_pause = 0;
+  QTimer ticker;
+  ticker.setInterval(5);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    longest_pause = std::max(longest_pause, since_tick.elapsed());
+    since_tick.restart();
+  });
   timer.start();
+  since_tick.start();
+  ticker.start();
   step();
   QApplication::processEvents();  // let the lists and memo lay out and paint
-  std::printf("  %-14s %8.0f ms   peak %6.0f MB\n", what, static_cast<double>(timer.nsecsElapsed()) / 1e6,
-              PeakMegabytes());
+  longest_pause = std::max(longest_pause, since_tick.elapsed());
+  std::printf("  %-14s %8.0f ms   peak %6.0f MB   longest pause %5lld ms\n", what,
+              static_cast<double>(timer.nsecsElapsed()) / 1e6, PeakMegabytes(),
+              static_cast<long long>(longest_pause));
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "components/cp1252.h"
 
 #include "encoding/windows1252.h"
+#include "memory/big_buffer.h"
 
 namespace components {
 
 QString DecodeCp1252(std::string_view bytes) {
   QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
   QChar* out = text.data();
+  memory::AdviseHugePages(out, bytes.size() * sizeof(QChar));
   for (unsigned char b : bytes) *out++ = QChar(encoding::Cp1252ToUnicode(b));
   return text;
 }
@@ -18,7 +20,9 @@ std::string EncodeCp1252(QStringView text) {
   // straight into a buffer of the final size.
   std::size_t breaks = 0;
   for (qsizetype i = 0; i < n; ++i) breaks += (in[i] == QChar::ParagraphSeparator) | (in[i] == QChar::LineSeparator);
-  std::string bytes(static_cast<std::size_t>(n) + breaks, '\0');
+  std::string bytes;
+  memory::ReserveHuge(bytes, static_cast<std::size_t>(n) + breaks);
+  bytes.resize(static_cast<std::size_t>(n) + breaks);
   char* out = bytes.data();
   for (qsizetype i = 0; i < n; ++i) {
     char32_t c = in[i];

@@ -1,5 +1,7 @@
 #include "encoding/windows1252.h"
 
+#include "memory/big_buffer.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -97,7 +99,7 @@ std::string Utf8ToCp1252(std::string_view utf8) {
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
   std::string out;
-  out.reserve(n);
+  memory::ReserveHuge(out, n);
   for (std::size_t i = 0; i < n;) {
     char32_t cp;
     std::size_t len = DecodeUtf8(p + i, n - i, cp);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "encoding/windows1252.h"
+#include "memory/big_buffer.h"
 
 namespace text_loading {
 namespace {
@@ -108,7 +109,7 @@ std::string ReadAll(const std::string& path, std::size_t max_size) {
   // Read to the end, not to the size seen at opening: the file may grow, and
   // some files (under /proc) report no size at all.
   std::string raw;
-  raw.reserve(static_cast<std::size_t>(st.st_size));
+  memory::ReserveHuge(raw, static_cast<std::size_t>(st.st_size));
   std::vector<char> block(std::size_t{1} << 20);
   for (;;) {
     const ssize_t n = ::read(fd, block.data(), block.size());
@@ -150,7 +151,7 @@ std::string CutLines(std::string_view bytes) {
   // Ctrl+Z ends the text wherever it stands; a line cut by it is kept.
   bytes = bytes.substr(0, bytes.find('\x1A'));
   std::string out;
-  out.reserve(bytes.size() + bytes.size() / 16 + 2);
+  memory::ReserveHuge(out, bytes.size() + bytes.size() / 16 + 2);
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     std::size_t end = bytes.find('\n', pos);

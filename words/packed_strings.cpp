@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "words/big_buffer.h"
+#include "memory/big_buffer.h"
 
 namespace words {
 
@@ -19,7 +19,7 @@ RawBuffer<T>& RawBuffer<T>::operator=(const RawBuffer& other) {
 
 template <class T>
 RawBuffer<T>::~RawBuffer() {
-  if (data_ != nullptr) FreeBig(data_, capacity_ * sizeof(T));
+  if (data_ != nullptr) memory::FreeBig(data_, capacity_ * sizeof(T));
 }
 
 template <class T>
@@ -28,9 +28,9 @@ void RawBuffer<T>::Reserve(std::size_t n) {
   if (n > static_cast<std::size_t>(-1) / sizeof(T) / 2) throw std::bad_alloc();
   // Growing by steps of at least double keeps a list filled piece by piece linear.
   if (capacity_ != 0) n = std::max(n, capacity_ * 2);
-  T* grown = static_cast<T*>(AllocateBig(n * sizeof(T)));
+  T* grown = static_cast<T*>(memory::AllocateBig(n * sizeof(T)));
   if (size_ != 0) std::memcpy(grown, data_, size_ * sizeof(T));
-  if (data_ != nullptr) FreeBig(data_, capacity_ * sizeof(T));
+  if (data_ != nullptr) memory::FreeBig(data_, capacity_ * sizeof(T));
   data_ = grown;
   capacity_ = n;
 }

@@ -22,8 +22,8 @@
 
 namespace words {
 
-// A growable array of trivially copyable T whose large blocks are mapped
-// (see big_buffer.h). Only what PackedStrings needs.
+// A growable array of trivially copyable T whose large blocks lie on huge
+// pages (see memory/big_buffer.h). Only what PackedStrings needs.
 template <class T>
 class RawBuffer {
  public:

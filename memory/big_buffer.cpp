@@ -1,12 +1,15 @@
-#include "words/big_buffer.h"
+#include "memory/big_buffer.h"
+
+#include <cstdint>
 
 #include <cstdlib>
+#include <new>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
-namespace words {
+namespace memory {
 namespace {
 
 constexpr std::size_t kBig = std::size_t{4} << 20;
@@ -30,6 +33,19 @@ void* AllocateBig(std::size_t bytes) {
   return p;
 }
 
+void AdviseHugePages(void* data, std::size_t bytes) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (bytes < kBig) return;
+  // Only whole huge pages inside the block: madvise wants aligned addresses.
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHugePage - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 void FreeBig(void* p, std::size_t bytes) noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   if (bytes >= kBig) {
@@ -40,4 +56,4 @@ void FreeBig(void* p, std::size_t bytes) noexcept {
   std::free(p);
 }
 
-}  // namespace words
+}  // namespace memory
