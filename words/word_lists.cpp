@@ -101,6 +101,9 @@ class KeySet {
     return !words_.empty() && slots_[Probe(word, hash)].index != kEmpty;
   }
 
+  // Starts fetching the slot a later lookup of `hash` begins at.
+  void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]); }
+
  private:
   static constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
   struct Slot {
@@ -265,9 +268,21 @@ WordOrderer::~WordOrderer() = default;
 
 std::size_t WordOrderer::Add(const PackedStrings& word_list, std::size_t from, std::size_t count) {
   const std::size_t end = std::min(word_list.size(), from + std::min(count, word_list.size() - from));
+  // The tables are larger than the caches: each word's slots are fetched a
+  // few words ahead, so that their loads overlap instead of queueing.
+  constexpr std::size_t kAhead = 8;
+  std::uint64_t hashes[kAhead];
+  auto hash_ahead = [&](std::size_t i) {
+    const std::uint64_t hash = HashKey(word_list[i]);
+    hashes[i % kAhead] = hash;
+    keys_->held.Prefetch(hash);
+    keys_->fresh.Prefetch(hash);
+  };
+  for (std::size_t i = from; i < std::min(end, from + kAhead); ++i) hash_ahead(i);
   for (std::size_t i = from; i < end; ++i) {
+    const std::uint64_t hash = hashes[i % kAhead];
+    if (i + kAhead < end) hash_ahead(i + kAhead);
     const std::string_view word = word_list[i];
-    const std::uint64_t hash = HashKey(word);
     if (!keys_->held.Contains(word, hash)) keys_->fresh.Insert(word, hash);
   }
   return end;
