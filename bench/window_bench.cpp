@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +19,7 @@
 
 #include "app/main_form.h"
 #include "bench/corpus.h"
+#include "components/cp1252.h"
 
 namespace {
 
@@ -77,6 +79,12 @@ int main(int argc, char** argv) {
     Time("Ordina", [&] { form.Ordina.Click(); });
     Time("scroll to end", [&] { form.ListBox1.View()->scrollToBottom(); });
     std::printf("  %zu words, %zu in order\n", form.ListBox1.Items().size(), form.ListBox2.Items().size());
+    // The yardstick for "Apri...": Qt taking the same text in one call.
+    TForm1 bare;
+    bare.Show();
+    QApplication::processEvents();
+    const std::string text = form.Memo1.Text();
+    Time("setPlainText", [&] { bare.Memo1.Editor()->setPlainText(components::DecodeCp1252(text)); });
   }
   return 0;
 }
