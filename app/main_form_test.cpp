@@ -1,14 +1,12 @@
 #include "app/main_form.h"
 
 #include "components/cp1252.h"
+#include "text_loading/write_lock_holder.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <csignal>
 #include <algorithm>
 #include <QApplication>
@@ -31,6 +29,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -257,40 +256,13 @@ struct BadFileCase {
   friend void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
 };
 
-// A process that holds a write lock on a file until the test ends it. The
-// child touches nothing of Qt's: it locks, says so, and waits.
-pid_t lock_holder = 0;
-
-void HoldWriteLock(const QString& path) {
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const QByteArray name = QFile::encodeName(path);
-  lock_holder = ::fork();
-  if (lock_holder == 0) {
-    const int fd = ::open(name.constData(), O_RDWR);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    const char ok = (fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0) ? '1' : '0';
-    (void)!::write(ready[1], &ok, 1);
-    ::pause();
-    ::_exit(0);
-  }
-  char ok = 0;
-  EXPECT_EQ(::read(ready[0], &ok, 1), 1);
-  EXPECT_EQ(ok, '1');
-  ::close(ready[0]);
-  ::close(ready[1]);
-}
+// The process that holds a file for writing in the HeldForWriting case.
+std::unique_ptr<text_loading::WriteLockHolder> lock_holder;
 
 class BadFileTest : public OpenFileTest, public testing::WithParamInterface<BadFileCase> {
  protected:
   void TearDown() override {
-    if (lock_holder > 0) {
-      ::kill(lock_holder, SIGKILL);
-      ::waitpid(lock_holder, nullptr, 0);
-      lock_holder = 0;
-    }
+    lock_holder.reset();
     OpenFileTest::TearDown();
   }
 };
@@ -347,7 +319,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"HeldForWriting",
                     [](const QString& d) {
                       const QString path = MakeFile(d, "aperto.txt", "in scrittura\n");
-                      HoldWriteLock(path);
+                      lock_holder = std::make_unique<text_loading::WriteLockHolder>(
+                          QFile::encodeName(path).toStdString());
+                      EXPECT_TRUE(lock_holder->holds());
                       return path;
                     },
                     "I/O error 32."},

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,11 +15,17 @@ namespace {
 
 // ---- Ordering --------------------------------------------------------------
 
-const words::PackedStrings& WordList(std::size_t count) {
-  static std::map<std::size_t, words::PackedStrings> lists;
-  auto it = lists.find(count);
-  if (it == lists.end()) it = lists.emplace(count, bench::MakeWordList(count)).first;
+// Inputs are made once per size and shared by the benchmarks that use them.
+template <class Input, Input (*make)(std::size_t, std::uint64_t)>
+const Input& Cached(std::size_t size) {
+  static std::map<std::size_t, Input> made;
+  auto it = made.find(size);
+  if (it == made.end()) it = made.emplace(size, make(size, 1)).first;
   return it->second;
+}
+
+const words::PackedStrings& WordList(std::size_t count) {
+  return Cached<words::PackedStrings, bench::MakeWordList>(count);
 }
 
 void BM_Order(benchmark::State& state) {
@@ -86,12 +93,7 @@ BENCHMARK(BM_LiteralOrder)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iteratio
 
 // ---- Isolation -------------------------------------------------------------
 
-const std::string& Prose(std::size_t bytes) {
-  static std::map<std::size_t, std::string> texts;
-  auto it = texts.find(bytes);
-  if (it == texts.end()) it = texts.emplace(bytes, bench::MakeProse(bytes)).first;
-  return it->second;
-}
+const std::string& Prose(std::size_t bytes) { return Cached<std::string, bench::MakeProse>(bytes); }
 
 void BM_Isolate(benchmark::State& state) {
   const std::string& text = Prose(static_cast<std::size_t>(state.range(0)) << 20);

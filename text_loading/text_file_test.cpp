@@ -15,6 +15,8 @@
 #include <fstream>
 #include <functional>
 
+#include "text_loading/write_lock_holder.h"
+
 namespace text_loading {
 namespace {
 
@@ -193,27 +195,11 @@ TEST(LoadErrorTest, FileWithoutReadPermission) {
 TEST(LoadErrorTest, FileThatAnotherProcessHoldsForWriting) {
   TempDir dir;
   const std::string file = dir.Write("aperto.txt", "in scrittura\n");
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t writer = ::fork();
-  if (writer == 0) {
-    const int fd = ::open(file.c_str(), O_RDWR);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    const char ok = (fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0) ? '1' : '0';
-    (void)!::write(ready[1], &ok, 1);
-    ::pause();
-    ::_exit(0);
+  {
+    const WriteLockHolder writer(file);
+    ASSERT_TRUE(writer.holds());
+    EXPECT_EQ(ErrorCodeOf(file), 32);
   }
-  char ok = 0;
-  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
-  ASSERT_EQ(ok, '1');
-  EXPECT_EQ(ErrorCodeOf(file), 32);
-  ::kill(writer, SIGKILL);
-  ::waitpid(writer, nullptr, 0);
-  ::close(ready[0]);
-  ::close(ready[1]);
   EXPECT_EQ(ErrorCodeOf(file), 0);  // loads once the writer is gone
 }
 
