@@ -367,6 +367,24 @@ TEST_F(OpenFileTest, DroppingOneFileLoadsItAsApriWould) {
   EXPECT_EQ(form_.Memo1.Text(), "testo trascinato");
 }
 
+TEST_F(OpenFileTest, NothingIsDroppedWhileACommandRuns) {
+  const QString file = Write("trascinato.txt", "caricato\n");
+  form_.Memo1.SetText("parola lunga\r\n");
+  bool dropped_during_work = false;
+  Application->RunInPieces("Isolamento delle parole...", 2, false, [&](std::size_t done) {
+    QMimeData one;
+    one.setUrls({QUrl::fromLocalFile(file)});
+    DropOnMemo(form_, &one);
+    dropped_during_work = form_.Memo1.Text() != "parola lunga\r\n";
+    return done + 1;
+  });
+  EXPECT_FALSE(dropped_during_work);
+  QMimeData one;
+  one.setUrls({QUrl::fromLocalFile(file)});
+  DropOnMemo(form_, &one);  // and once the work is done, it is
+  EXPECT_EQ(form_.Memo1.Text(), "caricato\r\n");
+}
+
 TEST_F(MainFormTest, ListsCopyTheCurrentItemAndSearchAsYouType) {
   form_.Memo1.SetText("Albero casale Cascina citt\xe0 cosmo\r\n");
   form_.Isola.Click();

@@ -226,16 +226,29 @@ class WorkDialog : public QProgressDialog {
   bool cancellable_;
 };
 
-struct BusyCursor {
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+// The busy cursor and the application's busy flag, for the time of the work.
+class BusyScope {
+ public:
+  explicit BusyScope(bool& flag) : flag_(flag) {
+    flag_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  ~BusyScope() {
+    QApplication::restoreOverrideCursor();
+    flag_ = false;
+  }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  bool& flag_;
 };
 
 }  // namespace
 
 bool TApplication::RunInPieces(std::string_view label, std::size_t total, bool cancellable,
                                const Step& step) {
-  const BusyCursor busy;
+  const BusyScope busy(busy_);
   QElapsedTimer clock;
   clock.start();
   std::unique_ptr<WorkDialog> dialog;
@@ -337,7 +350,11 @@ class MemoEditor : public QPlainTextEdit {
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override {
-    if (event->mimeData()->hasUrls()) {
+    // Nothing is dropped while a command runs: not all window systems count
+    // a drop as the input that long work holds back.
+    if (Application != nullptr && Application->Busy()) {
+      event->ignore();
+    } else if (event->mimeData()->hasUrls()) {
       event->acceptProposedAction();
     } else {
       QPlainTextEdit::dragEnterEvent(event);
@@ -351,6 +368,10 @@ class MemoEditor : public QPlainTextEdit {
     }
   }
   void dropEvent(QDropEvent* event) override {
+    if (Application != nullptr && Application->Busy()) {
+      event->ignore();
+      return;
+    }
     if (!event->mimeData()->hasUrls()) {
       QPlainTextEdit::dropEvent(event);
       return;

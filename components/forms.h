@@ -98,6 +98,8 @@ class TApplication {
   // pieces.
   using Step = std::function<std::size_t(std::size_t done)>;
   bool RunInPieces(std::string_view label, std::size_t total, bool cancellable, const Step& step);
+  // Whether long work is under way: nothing else may start meanwhile.
+  bool Busy() const { return busy_; }
   int ProgressDelay() const { return progress_delay_ms_; }
   void SetProgressDelay(int milliseconds) { progress_delay_ms_ = milliseconds; }
 
@@ -116,6 +118,7 @@ class TApplication {
   TForm* main_form_ = nullptr;
   ModalRunner modal_runner_;
   int progress_delay_ms_ = 500;
+  bool busy_ = false;
 };
 
 extern TApplication* Application;
