@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <csignal>
 #include <algorithm>
 #include <QApplication>
@@ -329,6 +330,23 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const QString& d) { return MakeFile(d, "bin", QByteArray("\0\x01\xff\x80\r\n", 6)); },
                     ""}),
     [](const testing::TestParamInfo<BadFileCase>& info) { return info.param.name; });
+
+// Root reads any file, so this case runs in a child that gives root up
+// before it presses "Apri...".
+TEST_F(OpenFileTest, AFileWithoutReadPermissionShowsAccessDenied) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const QString file = Write("segreto.txt", "segreto\n");
+  ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::Permissions()));
+  EXPECT_EXIT(
+      {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::exit(3);
+        form_.Memo1.SetText("intatto");
+        Open(file);
+        const bool shown = boxes_.size() == 1 && boxes_[0].text == "File access denied.";
+        std::exit(shown && form_.Memo1.Text() == "intatto" ? 0 : 4);
+      },
+      testing::ExitedWithCode(0), "");
+}
 
 // Drops `mime` on the memo as a window system would.
 void DropOnMemo(TForm1& form, QMimeData* mime) {
