@@ -164,6 +164,13 @@ TEST_F(MainFormTest, AFailingCommandShowsOneErrorBoxAndTheWindowStaysUsable) {
   EXPECT_EQ(form_.ListBox1.Items().ToVector(), (Words{"ancora"}));
 }
 
+QString MakeFile(const QString& dir, const QString& name, const QByteArray& bytes) {
+  QFile file(QDir(dir).filePath(name));
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  return file.fileName();
+}
+
 // "Apri..." with the file dialog answered by the test: it checks how the
 // dialog was set up, then picks `file_to_pick_` or cancels.
 class OpenFileTest : public MainFormTest {
@@ -197,12 +204,7 @@ class OpenFileTest : public MainFormTest {
     Application->SetModalRunner(nullptr);
     QDir(dir_).removeRecursively();
   }
-  QString Write(const QString& name, const QByteArray& bytes) {
-    QFile file(QDir(dir_).filePath(name));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return file.fileName();
-  }
+  QString Write(const QString& name, const QByteArray& bytes) { return MakeFile(dir_, name, bytes); }
   void Open(const QString& file) {
     file_to_pick_ = file;
     form_.Apri1.Click();
@@ -280,13 +282,6 @@ TEST_P(BadFileTest, ShowsOneErrorBoxAndKeepsTheMemo) {
   EXPECT_EQ(boxes_[0].text, GetParam().shown);
   EXPECT_EQ(form_.Memo1.Text(), "intatto");
   EXPECT_EQ(form_.Memo1.Editor()->toPlainText(), "intatto");
-}
-
-QString MakeFile(const QString& dir, const QString& name, const QByteArray& bytes) {
-  QFile file(QDir(dir).filePath(name));
-  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-  return file.fileName();
 }
 
 INSTANTIATE_TEST_SUITE_P(

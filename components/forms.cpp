@@ -86,7 +86,7 @@ TApplication::TApplication(int& argc, char** argv)
 }
 
 TApplication::~TApplication() {
-  owned_form_.reset();
+  forms_.clear();
   Application = nullptr;
 }
 
@@ -147,8 +147,13 @@ void TApplication::Initialize() {
 
 void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
   if (main_form_ == nullptr) main_form_ = form.get();
-  // The program has one form; a second one would replace nothing it needs.
-  owned_form_ = std::move(form);
+  forms_.push_back(std::move(form));
+}
+
+QString TApplication::DialogTitle() const { return QFile::decodeName(Title().c_str()); }
+
+QWidget* TApplication::DialogParent() const {
+  return main_form_ != nullptr ? main_form_->Widget() : nullptr;
 }
 
 int TApplication::Run() {
@@ -181,9 +186,8 @@ void TApplication::HandleException(std::exception_ptr failure) {
       message = "Unknown failure";
     }
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
-    QMessageBox box(QMessageBox::Critical, QFile::decodeName(Title().c_str()),
-                    DecodeCp1252(message), QMessageBox::Ok,
-                    main_form_ != nullptr ? main_form_->Widget() : nullptr);
+    QMessageBox box(QMessageBox::Critical, DialogTitle(), DecodeCp1252(message), QMessageBox::Ok,
+                    DialogParent());
     box.setWindowModality(Qt::ApplicationModal);
     ExecModal(box);
   } catch (...) {
@@ -255,9 +259,8 @@ bool TApplication::RunInPieces(std::string_view label, std::size_t total, bool c
   for (std::size_t done = 0; done < total;) {
     done = step(done);
     if (dialog == nullptr && done < total && clock.elapsed() >= progress_delay_ms_) {
-      dialog = std::make_unique<WorkDialog>(DecodeCp1252(label), cancellable,
-                                            main_form_ != nullptr ? main_form_->Widget() : nullptr);
-      dialog->setWindowTitle(QFile::decodeName(Title().c_str()));
+      dialog = std::make_unique<WorkDialog>(DecodeCp1252(label), cancellable, DialogParent());
+      dialog->setWindowTitle(DialogTitle());
       dialog->show();
     }
     if (dialog != nullptr) {
@@ -442,13 +445,7 @@ bool TMemo::SetTextInPieces(std::string text, std::string_view label) {
   delete old_document.data();
   WatchEdits();
   editor->moveCursor(QTextCursor::Start);
-  if (IsCrLfText(text)) {
-    text_ = std::move(text);
-    stale_ = false;
-  } else {
-    text_ = std::string();
-    stale_ = true;
-  }
+  KeepText(std::move(text));
   return true;
 }
 
@@ -466,12 +463,17 @@ const std::string& TMemo::Text() const {
 
 void TMemo::SetText(std::string text) {
   Editor()->setPlainText(DecodeCp1252(text));
+  KeepText(std::move(text));
+}
+
+void TMemo::KeepText(std::string text) {
   // The widget holds lines: what it gives back has CR LF for every lone CR or
-  // LF. Keep the bytes only when they are already in that form.
+  // LF, so bytes in any other form must be read back from it.
   if (IsCrLfText(text)) {
     text_ = std::move(text);
     stale_ = false;
   } else {
+    text_ = std::string();
     stale_ = true;
   }
 }
@@ -589,8 +591,6 @@ TMenuItem::~TMenuItem() {
     delete action_;
   }
 }
-
-std::string TMenuItem::Caption() const { return EncodeCp1252(action_->text()); }
 
 void TMenuItem::Click() { action_->trigger(); }
 

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "words/packed_strings.h"
 
@@ -30,7 +31,7 @@ class QDialog;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
-class QPushButton;
+class QString;
 class QTableView;
 class QWidget;
 
@@ -108,13 +109,16 @@ class TApplication {
   int ExecModal(QDialog& dialog);
   void SetModalRunner(ModalRunner runner) { modal_runner_ = std::move(runner); }
 
-  TForm* MainForm() const { return main_form_; }
 
  private:
   void AdoptForm(std::unique_ptr<TForm> form);
+  // What the program's dialogs take: the title as caption, the main window
+  // as parent.
+  QString DialogTitle() const;
+  QWidget* DialogParent() const;
 
   std::unique_ptr<QApplication> qt_;
-  std::unique_ptr<TForm> owned_form_;
+  std::vector<std::unique_ptr<TForm>> forms_;
   TForm* main_form_ = nullptr;
   ModalRunner modal_runner_;
   int progress_delay_ms_ = 500;
@@ -188,11 +192,15 @@ class TMemo : public TControl {
   QPlainTextEdit* Editor() const;
 
   // One local file dropped on the memo. Dropping several files does nothing;
-  // dropped text is inserted as usual.
+  // dropped text is inserted as usual. Nothing is dropped while long work
+  // (TApplication::RunInPieces) is under way.
   TDropFileEvent OnDropFile;
 
  private:
   void WatchEdits();
+  // Keeps `text` as the memo's bytes, when it is in the form the widget gives
+  // back (CR LF between lines); otherwise the next Text() reads the widget.
+  void KeepText(std::string text);
 
   mutable std::string text_;
   mutable bool stale_ = false;  // edited since text_ was taken
@@ -246,9 +254,7 @@ class TMenuItem : public TObject {
   TMenuItem(TMenuItem& parent, std::string_view caption);
   ~TMenuItem() override;
 
-  std::string Caption() const;
   void Click();
-  QAction* Action() const { return action_; }
   TNotifyEvent OnClick;
 
  private:

@@ -1,7 +1,6 @@
 #include "memory/big_buffer.h"
 
 #include <cstdint>
-
 #include <cstdlib>
 #include <new>
 

@@ -71,7 +71,6 @@ class FileDescriptor {
   ~FileDescriptor() { ::close(fd_); }  // also drops the lock
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
 
  private:
   int fd_;

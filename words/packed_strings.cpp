@@ -10,7 +10,7 @@ namespace words {
 template <class T>
 RawBuffer<T>& RawBuffer<T>::operator=(const RawBuffer& other) {
   if (this == &other) return *this;
-  Clear();
+  size_ = 0;
   Reserve(other.size_);
   if (other.size_ != 0) std::memcpy(data_, other.data_, other.size_ * sizeof(T));
   size_ = other.size_;
@@ -23,10 +23,8 @@ RawBuffer<T>::~RawBuffer() {
 }
 
 template <class T>
-void RawBuffer<T>::Reserve(std::size_t n) {
-  if (n <= capacity_) return;
+void RawBuffer<T>::Grow(std::size_t n) {
   if (n > static_cast<std::size_t>(-1) / sizeof(T) / 2) throw std::bad_alloc();
-  // Growing by steps of at least double keeps a list filled piece by piece linear.
   if (capacity_ != 0) n = std::max(n, capacity_ * 2);
   T* grown = static_cast<T*>(memory::AllocateBig(n * sizeof(T)));
   if (size_ != 0) std::memcpy(grown, data_, size_ * sizeof(T));

@@ -42,13 +42,18 @@ class RawBuffer {
   T* data() const { return data_; }
   std::size_t size() const { return size_; }
   std::size_t capacity() const { return capacity_; }
-  // Makes room for at least `n` elements in all.
-  void Reserve(std::size_t n);
-  void Clear() { size_ = 0; }
-
-  std::size_t size_ = 0;  // written by the owner after filling data()
+  // Makes room for at least `n` elements in all, growing at least twofold
+  // so that filling a buffer a little at a time stays linear.
+  void Reserve(std::size_t n) {
+    if (n > capacity_) Grow(n);
+  }
 
  private:
+  friend class PackedStrings;
+  void Grow(std::size_t n);
+  // fills data() and then sets size_
+
+  std::size_t size_ = 0;
   T* data_ = nullptr;
   std::size_t capacity_ = 0;
 };
@@ -72,8 +77,8 @@ class PackedStrings {
 
   void PushBack(std::string_view item) {
     // Eight bytes of slack let short items be copied in whole words.
-    if (bytes_.size() + item.size() + 8 > bytes_.capacity()) bytes_.Reserve(Grown(bytes_, item.size() + 8));
-    if (ends_.size() == ends_.capacity()) ends_.Reserve(Grown(ends_, 1));
+    bytes_.Reserve(bytes_.size() + item.size() + 8);
+    ends_.Reserve(ends_.size() + 1);
     CopyShort(bytes_.data() + bytes_.size(), item);
     bytes_.size_ += item.size();
     ends_.data()[ends_.size_++] = bytes_.size();
@@ -85,19 +90,10 @@ class PackedStrings {
     ends_.Reserve(items);
     bytes_.Reserve(bytes + 8);
   }
-  void Clear() {
-    bytes_.Clear();
-    ends_.Clear();
-  }
-
   std::vector<std::string> ToVector() const;
   friend bool operator==(const PackedStrings& a, const PackedStrings& b);
 
  private:
-  template <class T>
-  static std::size_t Grown(const RawBuffer<T>& buffer, std::size_t more) {
-    return std::max(buffer.capacity() * 2, std::max<std::size_t>(buffer.size() + more, 64));
-  }
   // Copies `item` to `out`, which has room for item.size() + 8 bytes.
   static void CopyShort(char* out, std::string_view item) {
     if (item.size() <= 8) {

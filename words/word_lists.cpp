@@ -267,7 +267,7 @@ WordOrderer::WordOrderer(const PackedStrings& ordered) : keys_(std::make_unique<
 WordOrderer::~WordOrderer() = default;
 
 std::size_t WordOrderer::Add(const PackedStrings& word_list, std::size_t from, std::size_t count) {
-  const std::size_t end = std::min(word_list.size(), from + std::min(count, word_list.size() - from));
+  const std::size_t end = from + std::min(count, word_list.size() - from);
   // The tables are larger than the caches: each word's slots are fetched a
   // few words ahead, so that their loads overlap instead of queueing.
   constexpr std::size_t kAhead = 8;
