@@ -59,7 +59,7 @@ void TForm1::Esci1Click(TObject* /*Sender*/) { components::Halt(0); }
 
 void TForm1::IsolaClick(TObject* /*Sender*/) {
   const std::string& text = Memo1.Text();
-  words::PackedStrings found;
+  containers::PackedStrings found;
   components::Application->RunInPieces(
       "Isolamento delle parole...", text.size(), /*cancellable=*/false,
       [&](std::size_t done) { return words::IsolateWordsPiece(text, done, kIsolaPieceBytes, found); });
@@ -67,7 +67,7 @@ void TForm1::IsolaClick(TObject* /*Sender*/) {
 }
 
 void TForm1::OrdinaClick(TObject* /*Sender*/) {
-  const words::PackedStrings& word_list = ListBox1.Items();
+  const containers::PackedStrings& word_list = ListBox1.Items();
   words::WordOrderer orderer(ListBox2.Items());
   components::Application->RunInPieces(
       "Ordinamento delle parole...", word_list.size(), /*cancellable=*/false,

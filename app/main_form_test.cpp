@@ -1,7 +1,7 @@
 #include "app/main_form.h"
 
-#include "components/cp1252.h"
-#include "text_loading/write_lock_holder.h"
+#include "components/windows1252_text.h"
+#include "test_support/write_lock_holder.h"
 
 #include <gtest/gtest.h>
 
@@ -260,7 +260,7 @@ struct BadFileCase {
 };
 
 // The process that holds a file for writing in the HeldForWriting case.
-std::unique_ptr<text_loading::WriteLockHolder> lock_holder;
+std::unique_ptr<test_support::WriteLockHolder> lock_holder;
 
 class BadFileTest : public OpenFileTest, public testing::WithParamInterface<BadFileCase> {
  protected:
@@ -315,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"HeldForWriting",
                     [](const QString& d) {
                       const QString path = MakeFile(d, "aperto.txt", "in scrittura\n");
-                      lock_holder = std::make_unique<text_loading::WriteLockHolder>(
+                      lock_holder = std::make_unique<test_support::WriteLockHolder>(
                           QFile::encodeName(path).toStdString());
                       EXPECT_TRUE(lock_holder->holds());
                       return path;
@@ -444,7 +444,7 @@ TEST_F(OpenFileTest, ALongLoadGivesTheWholeTextAndNothingToUndo) {
   const std::string expected = ManyLines("\r\n");
   EXPECT_TRUE(SameText(form_.Memo1.Text(), expected));
   // What the widget holds, not only what the memo remembers of it.
-  EXPECT_TRUE(SameText(components::EncodeCp1252(form_.Memo1.Editor()->document()->toRawText()), expected));
+  EXPECT_TRUE(SameText(components::EncodeWindows1252(form_.Memo1.Editor()->document()->toRawText()), expected));
   EXPECT_FALSE(form_.Memo1.Editor()->document()->isUndoAvailable());
   form_.Memo1.Editor()->insertPlainText("x");  // the memo stays editable
   EXPECT_TRUE(SameText(form_.Memo1.Text(), "x" + expected));

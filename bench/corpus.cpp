@@ -110,10 +110,10 @@ std::string MakeProse(std::size_t bytes, std::uint64_t seed) {
   return text;
 }
 
-words::PackedStrings MakeWordList(std::size_t count, std::uint64_t seed) {
+containers::PackedStrings MakeWordList(std::size_t count, std::uint64_t seed) {
   Random rng(seed);
   const Vocabulary vocabulary(VocabularySize(count), rng);
-  words::PackedStrings list;
+  containers::PackedStrings list;
   list.Reserve(count, count * 10);
   for (std::size_t i = 0; i < count; ++i) {
     std::string word = vocabulary.Draw(rng);

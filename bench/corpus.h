@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "words/packed_strings.h"
+#include "containers/packed_strings.h"
 
 namespace bench {
 
@@ -22,6 +22,6 @@ std::string MakeProse(std::size_t bytes, std::uint64_t seed = 1);
 
 // `count` words drawn from the Zipf vocabulary, as "Isola parole" would list
 // them (five bytes or more, case as in the text).
-words::PackedStrings MakeWordList(std::size_t count, std::uint64_t seed = 1);
+containers::PackedStrings MakeWordList(std::size_t count, std::uint64_t seed = 1);
 
 }  // namespace bench

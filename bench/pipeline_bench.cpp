@@ -32,9 +32,9 @@ int Run(const char* file, const char* out_file) {
   const auto start = std::chrono::steady_clock::now();
   const std::string text = text_loading::LoadTextFile(file);
   const double read = Seconds(start);
-  const words::PackedStrings word_list = words::IsolateWords(text);
+  const containers::PackedStrings word_list = words::IsolateWords(text);
   const double isolate = Seconds(start) - read;
-  const words::PackedStrings ordered = words::OrderWords(word_list, {});
+  const containers::PackedStrings ordered = words::OrderWords(word_list, {});
   const double total = Seconds(start);
   std::printf("read %.3f s, isolate %.3f s, order %.3f s: %.3f s for %zu words, %zu in order\n", read,
               isolate, total - read - isolate, total, word_list.size(), ordered.size());

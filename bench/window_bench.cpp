@@ -19,7 +19,7 @@
 
 #include "app/main_form.h"
 #include "bench/corpus.h"
-#include "components/cp1252.h"
+#include "components/windows1252_text.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     bare.Show();
     QApplication::processEvents();
     const std::string text = form.Memo1.Text();
-    Time("setPlainText", [&] { bare.Memo1.Editor()->setPlainText(components::DecodeCp1252(text)); });
+    Time("setPlainText", [&] { bare.Memo1.Editor()->setPlainText(components::DecodeWindows1252(text)); });
   }
   return 0;
 }

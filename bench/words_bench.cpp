@@ -24,16 +24,16 @@ const Input& Cached(std::size_t size) {
   return it->second;
 }
 
-const words::PackedStrings& WordList(std::size_t count) {
-  return Cached<words::PackedStrings, bench::MakeWordList>(count);
+const containers::PackedStrings& WordList(std::size_t count) {
+  return Cached<containers::PackedStrings, bench::MakeWordList>(count);
 }
 
 void BM_Order(benchmark::State& state) {
-  const words::PackedStrings& list = WordList(static_cast<std::size_t>(state.range(0)));
-  const words::PackedStrings none;
+  const containers::PackedStrings& list = WordList(static_cast<std::size_t>(state.range(0)));
+  const containers::PackedStrings none;
   std::size_t ordered = 0;
   for (auto _ : state) {
-    words::PackedStrings out = words::OrderWords(list, none);
+    containers::PackedStrings out = words::OrderWords(list, none);
     ordered = out.size();
     benchmark::DoNotOptimize(out);
   }
@@ -44,7 +44,7 @@ BENCHMARK(BM_Order)->Arg(20'000)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmar
 
 // The floor: every word's key computed once, into a reused buffer.
 void BM_KeyFloor(benchmark::State& state) {
-  const words::PackedStrings& list = WordList(static_cast<std::size_t>(state.range(0)));
+  const containers::PackedStrings& list = WordList(static_cast<std::size_t>(state.range(0)));
   std::string key;
   key.reserve(256);
   for (auto _ : state) {
@@ -65,7 +65,7 @@ BENCHMARK(BM_KeyFloor)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillis
 // The ordering as first designed: each pass searches all untaken words for
 // the smallest key, from the start value "zzzzzzzz", computing keys as it
 // compares, then checks the ordered list word by word. Quadratic.
-words::PackedStrings LiteralOrder(const words::PackedStrings& list, words::PackedStrings ordered) {
+containers::PackedStrings LiteralOrder(const containers::PackedStrings& list, containers::PackedStrings ordered) {
   const std::size_t n = list.size();
   std::vector<bool> taken(n, false);
   for (std::size_t pass = 0; pass < n; ++pass) {
@@ -85,7 +85,7 @@ words::PackedStrings LiteralOrder(const words::PackedStrings& list, words::Packe
 }
 
 void BM_LiteralOrder(benchmark::State& state) {
-  const words::PackedStrings& list = WordList(static_cast<std::size_t>(state.range(0)));
+  const containers::PackedStrings& list = WordList(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(LiteralOrder(list, {}));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -99,7 +99,7 @@ void BM_Isolate(benchmark::State& state) {
   const std::string& text = Prose(static_cast<std::size_t>(state.range(0)) << 20);
   std::size_t count = 0;
   for (auto _ : state) {
-    words::PackedStrings out = words::IsolateWords(text);
+    containers::PackedStrings out = words::IsolateWords(text);
     count = out.size();
     benchmark::DoNotOptimize(out);
   }

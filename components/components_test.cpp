@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "components/cp1252.h"
+#include "components/windows1252_text.h"
 #include "components/forms.h"
 
 namespace components {
@@ -28,25 +28,25 @@ std::string AllBytes() {
   return bytes;
 }
 
-TEST(Cp1252Test, EveryByteSurvivesTheRoundTrip) {
+TEST(Windows1252TextTest, EveryByteSurvivesTheRoundTrip) {
   const std::string bytes = AllBytes();
-  const QString text = DecodeCp1252(bytes);
+  const QString text = DecodeWindows1252(bytes);
   ASSERT_EQ(text.size(), 256);
-  const std::string back = EncodeCp1252(text);
+  const std::string back = EncodeWindows1252(text);
   for (int b = 0; b < 256; ++b) {
     EXPECT_EQ(static_cast<unsigned char>(back[b]), b) << "byte 0x" << std::hex << b;
   }
 }
 
-TEST(Cp1252Test, DecodesTheWindowsCharacters) {
-  EXPECT_EQ(DecodeCp1252("\x80\x92\x93\x94\xe0\x81"), QString::fromUtf8("€’“”à\u0081"));
+TEST(Windows1252TextTest, DecodesTheWindowsCharacters) {
+  EXPECT_EQ(DecodeWindows1252("\x80\x92\x93\x94\xe0\x81"), QString::fromUtf8("€’“”à\u0081"));
 }
 
-TEST(Cp1252Test, CharactersWithoutAByteBecomeOneQuestionMarkEach) {
+TEST(Windows1252TextTest, CharactersWithoutAByteBecomeOneQuestionMarkEach) {
   // Latin-1 controls that Windows-1252 replaced, a letter it lacks, an emoji
   // (two UTF-16 units, one character).
-  EXPECT_EQ(EncodeCp1252(QString::fromUtf8("a\u0080\u0092Āb😀c")), "a???b?c");
-  EXPECT_EQ(EncodeCp1252(QString::fromUtf8("a\u2028b\u2029c")), "a\r\nb\r\nc");
+  EXPECT_EQ(EncodeWindows1252(QString::fromUtf8("a\u0080\u0092Āb😀c")), "a???b?c");
+  EXPECT_EQ(EncodeWindows1252(QString::fromUtf8("a\u2028b\u2029c")), "a\r\nb\r\nc");
 }
 
 // A bare form with one of each control, and the error boxes that were shown.
@@ -130,8 +130,8 @@ TEST_F(ComponentsTest, MemoTakesNoTabButAPastedOne) {
 
 TEST_F(ComponentsTest, ListBoxAppendsAndShowsDecodedRows) {
   list_.AddItem("primo");
-  list_.AddItems(words::PackedStrings{"citt\xe0", "\x93" "citato\x94"});
-  list_.AddItems(words::PackedStrings{});
+  list_.AddItems(containers::PackedStrings{"citt\xe0", "\x93" "citato\x94"});
+  list_.AddItems(containers::PackedStrings{});
   EXPECT_EQ(list_.Items().ToVector(),
             (std::vector<std::string>{"primo", "citt\xe0", "\x93" "citato\x94"}));
   QAbstractItemModel* model = list_.View()->model();

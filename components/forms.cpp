@@ -40,7 +40,7 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "components/cp1252.h"
+#include "components/windows1252_text.h"
 
 #if defined(Q_OS_UNIX)
 #include <fcntl.h>
@@ -186,7 +186,7 @@ void TApplication::HandleException(std::exception_ptr failure) {
       message = "Unknown failure";
     }
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
-    QMessageBox box(QMessageBox::Critical, DialogTitle(), DecodeCp1252(message), QMessageBox::Ok,
+    QMessageBox box(QMessageBox::Critical, DialogTitle(), DecodeWindows1252(message), QMessageBox::Ok,
                     DialogParent());
     box.setWindowModality(Qt::ApplicationModal);
     ExecModal(box);
@@ -259,7 +259,7 @@ bool TApplication::RunInPieces(std::string_view label, std::size_t total, bool c
   for (std::size_t done = 0; done < total;) {
     done = step(done);
     if (dialog == nullptr && done < total && clock.elapsed() >= progress_delay_ms_) {
-      dialog = std::make_unique<WorkDialog>(DecodeCp1252(label), cancellable, DialogParent());
+      dialog = std::make_unique<WorkDialog>(DecodeWindows1252(label), cancellable, DialogParent());
       dialog->setWindowTitle(DialogTitle());
       dialog->show();
     }
@@ -306,9 +306,9 @@ TForm::TForm()
 
 TForm::~TForm() { delete window_; }
 
-void TForm::SetCaption(std::string_view caption) { window_->setWindowTitle(DecodeCp1252(caption)); }
+void TForm::SetCaption(std::string_view caption) { window_->setWindowTitle(DecodeWindows1252(caption)); }
 
-std::string TForm::Caption() const { return EncodeCp1252(window_->windowTitle()); }
+std::string TForm::Caption() const { return EncodeWindows1252(window_->windowTitle()); }
 
 void TForm::SetBounds(int left, int top, int client_width, int client_height) {
   client_->setFixedSize(client_width, client_height);
@@ -340,7 +340,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 }
 
 void TControl::SetAccessibleName(std::string_view name) {
-  widget_->setAccessibleName(DecodeCp1252(name));
+  widget_->setAccessibleName(DecodeWindows1252(name));
 }
 
 namespace {
@@ -433,7 +433,7 @@ bool TMemo::SetTextInPieces(std::string text, std::string_view label) {
     std::size_t end = std::min(all.size(), done + kPieceBytes);
     const std::size_t lf = all.find('\n', end == 0 ? 0 : end - 1);
     end = lf == std::string_view::npos ? all.size() : lf + 1;
-    cursor.insertText(DecodeCp1252(all.substr(done, end - done)));
+    cursor.insertText(DecodeWindows1252(all.substr(done, end - done)));
     return end;
   });
   if (!complete) return false;
@@ -455,14 +455,14 @@ const std::string& TMemo::Text() const {
   if (stale_) {
     // The raw text, not toPlainText(), which turns no-break spaces (0xA0) into
     // blanks. Lines are separated by U+2029, which the codec makes CR LF.
-    text_ = EncodeCp1252(Editor()->document()->toRawText());
+    text_ = EncodeWindows1252(Editor()->document()->toRawText());
     stale_ = false;
   }
   return text_;
 }
 
 void TMemo::SetText(std::string text) {
-  Editor()->setPlainText(DecodeCp1252(text));
+  Editor()->setPlainText(DecodeWindows1252(text));
   KeepText(std::move(text));
 }
 
@@ -479,13 +479,13 @@ void TMemo::KeepText(std::string text) {
 }
 
 TButton::TButton(TForm& owner, std::string_view caption)
-    : TControl(new QPushButton(DecodeCp1252(caption), owner.Client())) {
+    : TControl(new QPushButton(DecodeWindows1252(caption), owner.Client())) {
   QObject::connect(static_cast<QPushButton*>(widget_), &QPushButton::clicked,
                    [this] { Dispatch(OnClick, this); });
 }
 
 std::string TButton::Caption() const {
-  return EncodeCp1252(static_cast<QPushButton*>(widget_)->text());
+  return EncodeWindows1252(static_cast<QPushButton*>(widget_)->text());
 }
 
 void TButton::Click() { static_cast<QPushButton*>(widget_)->click(); }
@@ -493,7 +493,7 @@ void TButton::Click() { static_cast<QPushButton*>(widget_)->click(); }
 // The items of a list box as a one-column table model over packed bytes.
 class TListBox::Model : public QAbstractTableModel {
  public:
-  const words::PackedStrings& Items() const { return items_; }
+  const containers::PackedStrings& Items() const { return items_; }
 
   template <class Items>  // a PackedStrings, by reference or to move from
   void Append(Items&& more) {
@@ -518,11 +518,11 @@ class TListBox::Model : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 1; }
   QVariant data(const QModelIndex& index, int role) const override {
     if (role != Qt::DisplayRole || !index.isValid()) return {};
-    return DecodeCp1252(items_[static_cast<std::size_t>(index.row())]);
+    return DecodeWindows1252(items_[static_cast<std::size_t>(index.row())]);
   }
 
  private:
-  words::PackedStrings items_;
+  containers::PackedStrings items_;
 };
 
 TListBox::TListBox(TForm& owner)
@@ -562,13 +562,13 @@ TListBox::~TListBox() {
 
 QTableView* TListBox::View() const { return static_cast<QTableView*>(widget_); }
 
-const words::PackedStrings& TListBox::Items() const { return model_->Items(); }
+const containers::PackedStrings& TListBox::Items() const { return model_->Items(); }
 
-void TListBox::AddItem(std::string_view item) { model_->Append(words::PackedStrings{item}); }
+void TListBox::AddItem(std::string_view item) { model_->Append(containers::PackedStrings{item}); }
 
-void TListBox::AddItems(const words::PackedStrings& items) { model_->Append(items); }
+void TListBox::AddItems(const containers::PackedStrings& items) { model_->Append(items); }
 
-void TListBox::AddItems(words::PackedStrings&& items) { model_->Append(std::move(items)); }
+void TListBox::AddItems(containers::PackedStrings&& items) { model_->Append(std::move(items)); }
 
 // ---- Menus -----------------------------------------------------------------
 
@@ -577,10 +577,10 @@ TMainMenu::TMainMenu(TForm& owner) : bar_(new QMenuBar(owner.Widget())) {
 }
 
 TMenuItem::TMenuItem(TMainMenu& menu, std::string_view caption)
-    : submenu_(menu.Bar()->addMenu(DecodeCp1252(caption))), action_(submenu_->menuAction()) {}
+    : submenu_(menu.Bar()->addMenu(DecodeWindows1252(caption))), action_(submenu_->menuAction()) {}
 
 TMenuItem::TMenuItem(TMenuItem& parent, std::string_view caption)
-    : action_(parent.submenu_->addAction(DecodeCp1252(caption))) {
+    : action_(parent.submenu_->addAction(DecodeWindows1252(caption))) {
   QObject::connect(action_, &QAction::triggered, [this] { Dispatch(OnClick, this); });
 }
 

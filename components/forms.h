@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "words/packed_strings.h"
+#include "containers/packed_strings.h"
 
 class QAction;
 class QApplication;
@@ -223,12 +223,12 @@ class TListBox : public TControl {
   explicit TListBox(TForm& owner);
   ~TListBox() override;
 
-  const words::PackedStrings& Items() const;
+  const containers::PackedStrings& Items() const;
   // Appends one item; the program associates no object with items.
   void AddItem(std::string_view item);
   // Appends many items and tells the view once.
-  void AddItems(const words::PackedStrings& items);
-  void AddItems(words::PackedStrings&& items);  // takes the buffer when the list is empty
+  void AddItems(const containers::PackedStrings& items);
+  void AddItems(containers::PackedStrings&& items);  // takes the buffer when the list is empty
 
   QTableView* View() const;
 

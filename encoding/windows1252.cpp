@@ -68,9 +68,9 @@ std::size_t DecodeUtf8(const unsigned char* p, std::size_t n, char32_t& cp) {
 
 }  // namespace
 
-char16_t Cp1252ToUnicode(unsigned char byte) { return kDecode[byte]; }
+char16_t Windows1252ToUnicode(unsigned char byte) { return kDecode[byte]; }
 
-int UnicodeToCp1252(char32_t code_point) {
+int UnicodeToWindows1252(char32_t code_point) {
   if (code_point < 0x100) return kEncodeLatin[code_point];
   const auto* it = std::find(kHigh.begin(), kHigh.end(), code_point);
   return it == kHigh.end() ? kNoByte : static_cast<int>(0x80 + (it - kHigh.begin()));
@@ -94,7 +94,7 @@ bool LooksLikeUtf8(std::string_view bytes) {
   return non_ascii;
 }
 
-std::string Utf8ToCp1252(std::string_view utf8) {
+std::string Utf8ToWindows1252(std::string_view utf8) {
   if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
@@ -107,7 +107,7 @@ std::string Utf8ToCp1252(std::string_view utf8) {
       cp = U'?';
       len = 1;
     }
-    const int byte = UnicodeToCp1252(cp);
+    const int byte = UnicodeToWindows1252(cp);
     out.push_back(byte == kNoByte ? '?' : static_cast<char>(byte));
     i += len;
   }

@@ -1,6 +1,7 @@
 // Windows-1252, the single-byte code page all of the program's text is in.
 //
-// Both directions work one character at a time and allocate nothing. The five
+// The two character functions work one character at a time and allocate
+// nothing; Utf8ToWindows1252 allocates only its result. The five
 // bytes the code page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to
 // the C1 control characters of the same value, so every byte has a character
 // and every byte survives a round trip. Code points with no byte answer
@@ -13,11 +14,11 @@
 
 namespace encoding {
 
-char16_t Cp1252ToUnicode(unsigned char byte);
+char16_t Windows1252ToUnicode(unsigned char byte);
 
 inline constexpr int kNoByte = -1;
 // The byte for a Unicode code point, or kNoByte.
-int UnicodeToCp1252(char32_t code_point);
+int UnicodeToWindows1252(char32_t code_point);
 
 // True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF) holding at least one non-ASCII character: a text
@@ -27,6 +28,6 @@ bool LooksLikeUtf8(std::string_view bytes);
 
 // Converts well-formed UTF-8 to Windows-1252. A leading byte-order mark is
 // dropped; each character without a byte becomes one "?".
-std::string Utf8ToCp1252(std::string_view utf8);
+std::string Utf8ToWindows1252(std::string_view utf8);
 
 }  // namespace encoding

@@ -7,19 +7,19 @@ namespace {
 
 TEST(Windows1252Test, EveryByteRoundTrips) {
   for (int b = 0; b < 256; ++b) {
-    EXPECT_EQ(UnicodeToCp1252(Cp1252ToUnicode(static_cast<unsigned char>(b))), b)
+    EXPECT_EQ(UnicodeToWindows1252(Windows1252ToUnicode(static_cast<unsigned char>(b))), b)
         << "byte 0x" << std::hex << b;
   }
 }
 
 TEST(Windows1252Test, KnownCharacters) {
-  EXPECT_EQ(Cp1252ToUnicode(0x80), u'€');
-  EXPECT_EQ(Cp1252ToUnicode(0x92), u'\u2019');
-  EXPECT_EQ(Cp1252ToUnicode(0x8D), u'\u008D');
-  EXPECT_EQ(Cp1252ToUnicode(0xE0), u'à');
-  EXPECT_EQ(UnicodeToCp1252(0x0080), kNoByte);  // its byte went to the euro sign
-  EXPECT_EQ(UnicodeToCp1252(0x0100), kNoByte);
-  EXPECT_EQ(UnicodeToCp1252(0x1F600), kNoByte);
+  EXPECT_EQ(Windows1252ToUnicode(0x80), u'€');
+  EXPECT_EQ(Windows1252ToUnicode(0x92), u'\u2019');
+  EXPECT_EQ(Windows1252ToUnicode(0x8D), u'\u008D');
+  EXPECT_EQ(Windows1252ToUnicode(0xE0), u'à');
+  EXPECT_EQ(UnicodeToWindows1252(0x0080), kNoByte);  // its byte went to the euro sign
+  EXPECT_EQ(UnicodeToWindows1252(0x0100), kNoByte);
+  EXPECT_EQ(UnicodeToWindows1252(0x1F600), kNoByte);
 }
 
 TEST(Utf8Test, TellsUtf8FromWindows1252) {
@@ -34,10 +34,10 @@ TEST(Utf8Test, TellsUtf8FromWindows1252) {
 }
 
 TEST(Utf8Test, ConvertsToWindows1252) {
-  EXPECT_EQ(Utf8ToCp1252("\xEF\xBB\xBF" "citt\xc3\xa0 \xe2\x80\x9cvia\xe2\x80\x9d \xe2\x82\xac"),
+  EXPECT_EQ(Utf8ToWindows1252("\xEF\xBB\xBF" "citt\xc3\xa0 \xe2\x80\x9cvia\xe2\x80\x9d \xe2\x82\xac"),
             "citt\xe0 \x93via\x94 \x80");
   // A letter Windows-1252 lacks and an emoji: one "?" each.
-  EXPECT_EQ(Utf8ToCp1252("\xc4\x80x\xf0\x9f\x98\x80"), "?x?");
+  EXPECT_EQ(Utf8ToWindows1252("\xc4\x80x\xf0\x9f\x98\x80"), "?x?");
 }
 
 }  // namespace

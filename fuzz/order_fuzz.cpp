@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::size_t before_count = data[0] % 16;
   std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-  words::PackedStrings ordered, word_list;
+  containers::PackedStrings ordered, word_list;
   while (!rest.empty()) {
     const std::size_t lf = rest.find('\n');
     const std::string_view line = rest.substr(0, lf);
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
   }
 
-  const words::PackedStrings appended = words::OrderWords(word_list, ordered);
+  const containers::PackedStrings appended = words::OrderWords(word_list, ordered);
 
   std::set<std::string> held, expected;
   for (std::size_t i = 0; i < ordered.size(); ++i) held.insert(words::WordKey(ordered[i]));

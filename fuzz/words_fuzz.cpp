@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::size_t piece_bytes = 1 + data[0];
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const words::PackedStrings listed = words::IsolateWords(text);
+  const containers::PackedStrings listed = words::IsolateWords(text);
 
   std::size_t at = 0;
   for (std::size_t i = 0; i < listed.size(); ++i) {
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     at += word.size();
   }
 
-  words::PackedStrings pieces;
+  containers::PackedStrings pieces;
   for (std::size_t done = 0; done < text.size();) done = words::IsolateWordsPiece(text, done, piece_bytes, pieces);
   if (!(pieces == listed)) std::abort();
   return 0;

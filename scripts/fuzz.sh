@@ -10,7 +10,10 @@ for target in lines words order; do
   corpus=$(mktemp -d)
   cp fuzz/corpus/"$target"/* "$corpus"/
   echo "fuzzing $target for $seconds s"
-  "$build/fuzz/fuzz_$target" "$corpus" -max_total_time="$seconds" -print_final_stats=1 2>&1 | tail -n 3
+  # A crashing input is kept in the build folder, never in the work tree.
+  mkdir -p "$build/fuzz/crashes"
+  "$build/fuzz/fuzz_$target" "$corpus" -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="$build/fuzz/crashes/$target-" 2>&1 | tail -n 3
   status=${PIPESTATUS[0]}
   rm -rf "$corpus"
   [ "$status" -eq 0 ] || { echo "fuzz_$target failed" >&2; exit 1; }

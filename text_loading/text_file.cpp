@@ -163,7 +163,7 @@ std::string CutLines(std::string_view bytes) {
 }
 
 std::string TextFromBytes(std::string bytes) {
-  if (encoding::LooksLikeUtf8(bytes)) bytes = encoding::Utf8ToCp1252(bytes);
+  if (encoding::LooksLikeUtf8(bytes)) bytes = encoding::Utf8ToWindows1252(bytes);
   return CutLines(bytes);
 }
 

@@ -15,7 +15,7 @@
 #include <fstream>
 #include <functional>
 
-#include "text_loading/write_lock_holder.h"
+#include "test_support/write_lock_holder.h"
 
 namespace text_loading {
 namespace {
@@ -79,11 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LoadTextFileTest, OneItalianTextInBothEncodingsLoadsTheSame) {
   TempDir dir;
-  const std::string cp1252 = "Perch\xe9 la citt\xe0 \xe8 cos\xec \x93" "bella\x94?\r\nL\x92" "et\xe0.\r\n";
+  const std::string windows1252 = "Perch\xe9 la citt\xe0 \xe8 cos\xec \x93" "bella\x94?\r\nL\x92" "et\xe0.\r\n";
   const std::string utf8 =
       "Perch\xc3\xa9 la citt\xc3\xa0 \xc3\xa8 cos\xc3\xac \xe2\x80\x9c" "bella\xe2\x80\x9d?\nL\xe2\x80\x99" "et\xc3\xa0.\n";
-  EXPECT_EQ(LoadTextFile(dir.Write("utf8.txt", utf8)), cp1252);
-  EXPECT_EQ(LoadTextFile(dir.Write("cp1252.txt", cp1252)), cp1252);
+  EXPECT_EQ(LoadTextFile(dir.Write("utf8.txt", utf8)), windows1252);
+  EXPECT_EQ(LoadTextFile(dir.Write("windows1252.txt", windows1252)), windows1252);
 }
 
 TEST(LoadTextFileTest, ReadsFilesThatReportNoSize) {
@@ -196,7 +196,7 @@ TEST(LoadErrorTest, FileThatAnotherProcessHoldsForWriting) {
   TempDir dir;
   const std::string file = dir.Write("aperto.txt", "in scrittura\n");
   {
-    const WriteLockHolder writer(file);
+    const test_support::WriteLockHolder writer(file);
     ASSERT_TRUE(writer.holds());
     EXPECT_EQ(ErrorCodeOf(file), 32);
   }

@@ -268,8 +268,8 @@ WordOrderer::~WordOrderer() = default;
 
 std::size_t WordOrderer::Add(const PackedStrings& word_list, std::size_t from, std::size_t count) {
   const std::size_t end = from + std::min(count, word_list.size() - from);
-  // The tables are larger than the caches: each word's slots are fetched a
-  // few words ahead, so that their loads overlap instead of queueing.
+  // On long lists the tables outgrow the caches: each word's slots are
+  // fetched a few words ahead, so that their loads overlap instead of queueing.
   constexpr std::size_t kAhead = 8;
   std::uint64_t hashes[kAhead];
   auto hash_ahead = [&](std::size_t i) {

@@ -23,9 +23,11 @@
 #include <string>
 #include <string_view>
 
-#include "words/packed_strings.h"
+#include "containers/packed_strings.h"
 
 namespace words {
+
+using containers::PackedStrings;
 
 // Words shorter than this are not listed.
 inline constexpr std::size_t kMinWordLength = 5;

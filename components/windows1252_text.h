@@ -19,7 +19,7 @@
 
 namespace components {
 
-QString DecodeCp1252(std::string_view bytes);
-std::string EncodeCp1252(QStringView text);
+QString DecodeWindows1252(std::string_view bytes);
+std::string EncodeWindows1252(QStringView text);
 
 }  // namespace components

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-namespace words {
+namespace containers {
 
 // A growable array of trivially copyable T whose large blocks lie on huge
 // pages (see memory/big_buffer.h). Only what PackedStrings needs.
@@ -41,7 +41,6 @@ class RawBuffer {
 
   T* data() const { return data_; }
   std::size_t size() const { return size_; }
-  std::size_t capacity() const { return capacity_; }
   // Makes room for at least `n` elements in all, growing at least twofold
   // so that filling a buffer a little at a time stays linear.
   void Reserve(std::size_t n) {
@@ -51,7 +50,6 @@ class RawBuffer {
  private:
   friend class PackedStrings;
   void Grow(std::size_t n);
-  // fills data() and then sets size_
 
   std::size_t size_ = 0;
   T* data_ = nullptr;
@@ -113,4 +111,4 @@ class PackedStrings {
   RawBuffer<std::size_t> ends_;
 };
 
-}  // namespace words
+}  // namespace containers

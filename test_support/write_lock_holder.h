@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace text_loading {
+namespace test_support {
 
 class WriteLockHolder {
  public:
@@ -25,4 +25,4 @@ class WriteLockHolder {
   bool holds_ = false;
 };
 
-}  // namespace text_loading
+}  // namespace test_support

@@ -1,11 +1,11 @@
-#include "text_loading/write_lock_holder.h"
+#include "test_support/write_lock_holder.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace text_loading {
+namespace test_support {
 
 WriteLockHolder::WriteLockHolder(const std::string& path) {
   int ready[2];
@@ -33,4 +33,4 @@ WriteLockHolder::~WriteLockHolder() {
   ::waitpid(child_, nullptr, 0);
 }
 
-}  // namespace text_loading
+}  // namespace test_support

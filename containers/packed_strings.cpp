@@ -1,11 +1,11 @@
-#include "words/packed_strings.h"
+#include "containers/packed_strings.h"
 
 #include <algorithm>
 #include <cstdint>
 
 #include "memory/big_buffer.h"
 
-namespace words {
+namespace containers {
 
 template <class T>
 RawBuffer<T>& RawBuffer<T>::operator=(const RawBuffer& other) {
@@ -60,4 +60,4 @@ bool operator==(const PackedStrings& a, const PackedStrings& b) {
          std::equal(a.bytes_.data(), a.bytes_.data() + a.byte_size(), b.bytes_.data());
 }
 
-}  // namespace words
+}  // namespace containers

@@ -1,19 +1,19 @@
-#include "components/cp1252.h"
+#include "components/windows1252_text.h"
 
 #include "encoding/windows1252.h"
 #include "memory/big_buffer.h"
 
 namespace components {
 
-QString DecodeCp1252(std::string_view bytes) {
+QString DecodeWindows1252(std::string_view bytes) {
   QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
   QChar* out = text.data();
   memory::AdviseHugePages(out, bytes.size() * sizeof(QChar));
-  for (unsigned char b : bytes) *out++ = QChar(encoding::Cp1252ToUnicode(b));
+  for (unsigned char b : bytes) *out++ = QChar(encoding::Windows1252ToUnicode(b));
   return text;
 }
 
-std::string EncodeCp1252(QStringView text) {
+std::string EncodeWindows1252(QStringView text) {
   const char16_t* in = text.utf16();
   const qsizetype n = text.size();
   // Line breaks grow by a byte (U+2029 -> CR LF): count them, then write
@@ -40,7 +40,7 @@ std::string EncodeCp1252(QStringView text) {
       c = QChar::surrogateToUcs4(in[i], in[i + 1]);
       ++i;
     }
-    const int byte = encoding::UnicodeToCp1252(c);
+    const int byte = encoding::UnicodeToWindows1252(c);
     *out++ = byte == encoding::kNoByte ? '?' : static_cast<char>(byte);
   }
   bytes.resize(static_cast<std::size_t>(out - bytes.data()));  // shorter by any surrogate pairs
