@@ -39,7 +39,9 @@ TForm1::TForm1()
   Esci1.OnClick = [this](TObject* sender) { Esci1Click(sender); };
   Isola.OnClick = [this](TObject* sender) { IsolaClick(sender); };
   Ordina.OnClick = [this](TObject* sender) { OrdinaClick(sender); };
-  Memo1.OnDropFile = [this](TObject* sender, const std::string& path) { Memo1DropFile(sender, path); };
+  Memo1.OnDropFile = [this](TObject* sender, const std::string& path) {
+    Memo1DropFile(sender, path);
+  };
 }
 
 void TForm1::Apri1Click(TObject* /*Sender*/) {
@@ -61,8 +63,9 @@ void TForm1::IsolaClick(TObject* /*Sender*/) {
   const std::string& text = Memo1.Text();
   containers::PackedStrings found;
   components::Application->RunInPieces(
-      "Isolamento delle parole...", text.size(), /*cancellable=*/false,
-      [&](std::size_t done) { return words::IsolateWordsPiece(text, done, kIsolaPieceBytes, found); });
+      "Isolamento delle parole...", text.size(), /*cancellable=*/false, [&](std::size_t done) {
+        return words::IsolateWordsPiece(text, done, kIsolaPieceBytes, found);
+      });
   ListBox1.AddItems(std::move(found));
 }
 

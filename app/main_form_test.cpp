@@ -1,37 +1,37 @@
 #include "app/main_form.h"
 
-#include "components/windows1252_text.h"
-#include "test_support/write_lock_holder.h"
-
 #include <gtest/gtest.h>
-
-#include <QAbstractButton>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <csignal>
-#include <algorithm>
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
-#include <QUrl>
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
-#include <QTextDocument>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <csignal>
 #include <memory>
 #include <stdexcept>
+
+#include "components/windows1252_text.h"
+#include "test_support/write_lock_holder.h"
 
 namespace {
 
@@ -65,11 +65,10 @@ TEST_F(MainFormTest, WindowIsLaidOutAsDesigned) {
     const components::TControl& control;
     QRect geometry;
   };
-  for (const Place& p : {Place{form_.Memo1, {16, 16, 297, 305}},
-                         Place{form_.Isola, {344, 32, 105, 33}},
-                         Place{form_.ListBox1, {336, 88, 121, 233}},
-                         Place{form_.Ordina, {488, 32, 105, 33}},
-                         Place{form_.ListBox2, {480, 88, 121, 233}}}) {
+  for (const Place& p :
+       {Place{form_.Memo1, {16, 16, 297, 305}}, Place{form_.Isola, {344, 32, 105, 33}},
+        Place{form_.ListBox1, {336, 88, 121, 233}}, Place{form_.Ordina, {488, 32, 105, 33}},
+        Place{form_.ListBox2, {480, 88, 121, 233}}}) {
     EXPECT_EQ(p.control.Widget()->geometry(), p.geometry);
   }
   EXPECT_EQ(form_.Isola.Caption(), "Isola parole");
@@ -97,8 +96,8 @@ TEST_F(MainFormTest, TabMovesThroughTheControlsInOrder) {
   QApplication::setActiveWindow(form_.Widget());
   ASSERT_TRUE(QTest::qWaitForWindowActive(form_.Widget()));
   form_.Memo1.Widget()->setFocus();
-  const std::vector<const components::TControl*> order = {&form_.Isola, &form_.ListBox1,
-                                                           &form_.Ordina, &form_.ListBox2, &form_.Memo1};
+  const std::vector<const components::TControl*> order = {
+      &form_.Isola, &form_.ListBox1, &form_.Ordina, &form_.ListBox2, &form_.Memo1};
   for (const components::TControl* next : order) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), next->Widget());
@@ -180,7 +179,8 @@ class OpenFileTest : public MainFormTest {
   };
 
   void SetUp() override {
-    dir_ = QDir::temp().filePath("parole-open-" + QString::number(QCoreApplication::applicationPid()));
+    dir_ =
+        QDir::temp().filePath("parole-open-" + QString::number(QCoreApplication::applicationPid()));
     QDir().mkpath(dir_);
     Application->SetModalRunner([this](QDialog& dialog) {
       if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
@@ -194,7 +194,8 @@ class OpenFileTest : public MainFormTest {
       EXPECT_EQ(files.fileMode(), QFileDialog::AnyFile);  // names that do not exist too
       EXPECT_EQ(files.acceptMode(), QFileDialog::AcceptOpen);
       EXPECT_TRUE(files.testOption(QFileDialog::DontUseNativeDialog));
-      EXPECT_TRUE(files.nameFilters().size() <= 1 && files.nameFilters().value(0, "*").contains("*"));
+      EXPECT_TRUE(files.nameFilters().size() <= 1 &&
+                  files.nameFilters().value(0, "*").contains("*"));
       if (file_to_pick_.isEmpty()) return int(QDialog::Rejected);
       files.selectFile(file_to_pick_);
       return int(QDialog::Accepted);
@@ -204,7 +205,9 @@ class OpenFileTest : public MainFormTest {
     Application->SetModalRunner(nullptr);
     QDir(dir_).removeRecursively();
   }
-  QString Write(const QString& name, const QByteArray& bytes) { return MakeFile(dir_, name, bytes); }
+  QString Write(const QString& name, const QByteArray& bytes) {
+    return MakeFile(dir_, name, bytes);
+  }
   void Open(const QString& file) {
     file_to_pick_ = file;
     form_.Apri1.Click();
@@ -255,7 +258,7 @@ TEST_F(OpenFileTest, AMissingFileShowsOneErrorBoxAndKeepsTheMemo) {
 struct BadFileCase {
   const char* name;
   std::function<QString(const QString& dir)> make;  // answers the path to pick
-  QString shown;                                      // empty: loads
+  QString shown;                                    // empty: loads
   friend void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -289,7 +292,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadFileCase{"MissingFile", [](const QString& d) { return QDir(d).filePath("manca.txt"); },
                     "File not found."},
-        BadFileCase{"MissingFolder", [](const QString& d) { return QDir(d).filePath("manca/testo.txt"); },
+        BadFileCase{"MissingFolder",
+                    [](const QString& d) { return QDir(d).filePath("manca/testo.txt"); },
                     "Invalid filename."},
         BadFileCase{"FileUsedAsFolder",
                     [](const QString& d) { return MakeFile(d, "file.txt", "x") + "/testo.txt"; },
@@ -302,7 +306,8 @@ INSTANTIATE_TEST_SUITE_P(
                       return fifo;
                     },
                     "File access denied."},
-        BadFileCase{"DevZero", [](const QString&) { return QString("/dev/zero"); }, "File access denied."},
+        BadFileCase{"DevZero", [](const QString&) { return QString("/dev/zero"); },
+                    "File access denied."},
         BadFileCase{"TooLarge",
                     [](const QString& d) {
                       // Sparse: it takes no disk space.
@@ -322,7 +327,9 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "I/O error 32."},
         BadFileCase{"BinaryLoads",
-                    [](const QString& d) { return MakeFile(d, "bin", QByteArray("\0\x01\xff\x80\r\n", 6)); },
+                    [](const QString& d) {
+                      return MakeFile(d, "bin", QByteArray("\0\x01\xff\x80\r\n", 6));
+                    },
                     ""}),
     [](const testing::TestParamInfo<BadFileCase>& info) { return info.param.name; });
 
@@ -361,7 +368,8 @@ TEST_F(OpenFileTest, DroppingOneFileLoadsItAsApriWould) {
   EXPECT_EQ(form_.Memo1.Text(), "citt\xe0\r\nfine\r\n");
 
   QMimeData two;
-  two.setUrls({QUrl::fromLocalFile(Write("a.txt", "primo")), QUrl::fromLocalFile(Write("b.txt", "secondo"))});
+  two.setUrls({QUrl::fromLocalFile(Write("a.txt", "primo")),
+               QUrl::fromLocalFile(Write("b.txt", "secondo"))});
   DropOnMemo(form_, &two);
   EXPECT_EQ(form_.Memo1.Text(), "citt\xe0\r\nfine\r\n");  // several files: nothing changes
 
@@ -444,7 +452,8 @@ TEST_F(OpenFileTest, ALongLoadGivesTheWholeTextAndNothingToUndo) {
   const std::string expected = ManyLines("\r\n");
   EXPECT_TRUE(SameText(form_.Memo1.Text(), expected));
   // What the widget holds, not only what the memo remembers of it.
-  EXPECT_TRUE(SameText(components::EncodeWindows1252(form_.Memo1.Editor()->document()->toRawText()), expected));
+  EXPECT_TRUE(SameText(components::EncodeWindows1252(form_.Memo1.Editor()->document()->toRawText()),
+                       expected));
   EXPECT_FALSE(form_.Memo1.Editor()->document()->isUndoAvailable());
   form_.Memo1.Editor()->insertPlainText("x");  // the memo stays editable
   EXPECT_TRUE(SameText(form_.Memo1.Text(), "x" + expected));

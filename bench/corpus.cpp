@@ -26,11 +26,13 @@ class Random {
 };
 
 constexpr std::array<std::string_view, 40> kSyllables = {
-    "ca", "to", "re", "la", "pi", "ne", "stro", "gli", "zio", "ri", "per", "con", "an", "mo",
-    "ta", "se", "vi", "do", "no", "che", "spe", "ran", "ze", "val", "le", "men", "te", "for",
-    "tu", "na", "bel", "lo", "gio", "chi", "sa", "ven", "ti", "quan", "dro", "sce"};
-constexpr std::array<std::string_view, 6> kAccentedEndings = {"\xe0", "\xe8", "\xe9", "\xec", "\xf2", "\xf9"};
-constexpr std::array<std::string_view, 8> kShortWords = {"e", "di", "il", "la", "che", "non", "per", "un"};
+    "ca", "to", "re",  "la", "pi",  "ne",  "stro", "gli", "zio", "ri",   "per", "con", "an", "mo",
+    "ta", "se", "vi",  "do", "no",  "che", "spe",  "ran", "ze",  "val",  "le",  "men", "te", "for",
+    "tu", "na", "bel", "lo", "gio", "chi", "sa",   "ven", "ti",  "quan", "dro", "sce"};
+constexpr std::array<std::string_view, 6> kAccentedEndings = {"\xe0", "\xe8", "\xe9",
+                                                              "\xec", "\xf2", "\xf9"};
+constexpr std::array<std::string_view, 8> kShortWords = {"e",   "di",  "il",  "la",
+                                                         "che", "non", "per", "un"};
 constexpr std::array<std::string_view, 4> kElisions = {"l'", "dell'", "un'", "l\x92"};
 
 class Vocabulary {
@@ -47,7 +49,8 @@ class Vocabulary {
     // Zipf weights 1/rank, as a cumulative table to sample by binary search.
     cumulative_.reserve(size);
     double total = 0;
-    for (std::size_t r = 1; r <= size; ++r) cumulative_.push_back(total += 1.0 / static_cast<double>(r));
+    for (std::size_t r = 1; r <= size; ++r)
+      cumulative_.push_back(total += 1.0 / static_cast<double>(r));
   }
   const std::string& Draw(Random& rng) const {
     const double x = rng.Unit() * cumulative_.back();
@@ -85,7 +88,8 @@ std::string MakeProse(std::size_t bytes, std::uint64_t seed) {
     } else {
       word = vocabulary.Draw(rng);
     }
-    if (sentence_start && word[0] >= 'a' && word[0] <= 'z') word[0] = static_cast<char>(word[0] - 32);
+    if (sentence_start && word[0] >= 'a' && word[0] <= 'z')
+      word[0] = static_cast<char>(word[0] - 32);
     sentence_start = false;
     text += word;
     const std::size_t mark = rng.Below(100);

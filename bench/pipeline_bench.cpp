@@ -36,8 +36,8 @@ int Run(const char* file, const char* out_file) {
   const double isolate = Seconds(start) - read;
   const containers::PackedStrings ordered = words::OrderWords(word_list, {});
   const double total = Seconds(start);
-  std::printf("read %.3f s, isolate %.3f s, order %.3f s: %.3f s for %zu words, %zu in order\n", read,
-              isolate, total - read - isolate, total, word_list.size(), ordered.size());
+  std::printf("read %.3f s, isolate %.3f s, order %.3f s: %.3f s for %zu words, %zu in order\n",
+              read, isolate, total - read - isolate, total, word_list.size(), ordered.size());
   if (out_file != nullptr) {
     std::ofstream out(out_file, std::ios::binary);
     for (std::size_t i = 0; i < ordered.size(); ++i) out << ordered[i] << '\n';
@@ -50,7 +50,8 @@ int Run(const char* file, const char* out_file) {
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "make" && argc == 4) return Make(argv[2], std::strtoul(argv[3], nullptr, 10));
-  if (command == "run" && (argc == 3 || argc == 4)) return Run(argv[2], argc == 4 ? argv[3] : nullptr);
+  if (command == "run" && (argc == 3 || argc == 4))
+    return Run(argv[2], argc == 4 ? argv[3] : nullptr);
   std::fprintf(stderr, "usage: pipeline_bench make FILE MEGABYTES | run FILE [OUT]\n");
   return 2;
 }

@@ -8,9 +8,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QPlainTextEdit>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -78,13 +78,15 @@ int main(int argc, char** argv) {
     Time("Isola parole", [&] { form.Isola.Click(); });
     Time("Ordina", [&] { form.Ordina.Click(); });
     Time("scroll to end", [&] { form.ListBox1.View()->scrollToBottom(); });
-    std::printf("  %zu words, %zu in order\n", form.ListBox1.Items().size(), form.ListBox2.Items().size());
+    std::printf("  %zu words, %zu in order\n", form.ListBox1.Items().size(),
+                form.ListBox2.Items().size());
     // The yardstick for "Apri...": Qt taking the same text in one call.
     TForm1 bare;
     bare.Show();
     QApplication::processEvents();
     const std::string text = form.Memo1.Text();
-    Time("setPlainText", [&] { bare.Memo1.Editor()->setPlainText(components::DecodeWindows1252(text)); });
+    Time("setPlainText",
+         [&] { bare.Memo1.Editor()->setPlainText(components::DecodeWindows1252(text)); });
   }
   return 0;
 }

@@ -65,7 +65,8 @@ BENCHMARK(BM_KeyFloor)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillis
 // The ordering as first designed: each pass searches all untaken words for
 // the smallest key, from the start value "zzzzzzzz", computing keys as it
 // compares, then checks the ordered list word by word. Quadratic.
-containers::PackedStrings LiteralOrder(const containers::PackedStrings& list, containers::PackedStrings ordered) {
+containers::PackedStrings LiteralOrder(const containers::PackedStrings& list,
+                                       containers::PackedStrings ordered) {
   const std::size_t n = list.size();
   std::vector<bool> taken(n, false);
   for (std::size_t pass = 0; pass < n; ++pass) {

@@ -6,18 +6,18 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
-#include <memory>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <vector>
 
-#include "components/windows1252_text.h"
 #include "components/forms.h"
+#include "components/windows1252_text.h"
 
 namespace components {
 namespace {
@@ -130,10 +130,13 @@ TEST_F(ComponentsTest, MemoTakesNoTabButAPastedOne) {
 
 TEST_F(ComponentsTest, ListBoxAppendsAndShowsDecodedRows) {
   list_.AddItem("primo");
-  list_.AddItems(containers::PackedStrings{"citt\xe0", "\x93" "citato\x94"});
+  list_.AddItems(containers::PackedStrings{"citt\xe0",
+                                           "\x93"
+                                           "citato\x94"});
   list_.AddItems(containers::PackedStrings{});
-  EXPECT_EQ(list_.Items().ToVector(),
-            (std::vector<std::string>{"primo", "citt\xe0", "\x93" "citato\x94"}));
+  EXPECT_EQ(list_.Items().ToVector(), (std::vector<std::string>{"primo", "citt\xe0",
+                                                                "\x93"
+                                                                "citato\x94"}));
   QAbstractItemModel* model = list_.View()->model();
   ASSERT_EQ(model->rowCount(), 3);
   EXPECT_EQ(model->index(1, 0).data().toString(), QString::fromUtf8("città"));
@@ -149,8 +152,7 @@ struct FailureCase {
   friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class FailureTest : public ComponentsTest,
-                    public testing::WithParamInterface<FailureCase> {};
+class FailureTest : public ComponentsTest, public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(FailureTest, AHandlerFailureShowsOneErrorBoxAndTheProgramGoesOn) {
   button_.OnClick = [](TObject*) { GetParam().fail(); };
@@ -175,16 +177,16 @@ TEST_P(FailureTest, AHandlerFailureShowsOneErrorBoxAndTheProgramGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailureTest,
-    testing::Values(
-        FailureCase{"FullStopAdded", [] { throw std::runtime_error("File not found"); },
-                    "File not found."},
-        FailureCase{"FullStopKept", [] { throw std::runtime_error("Already said."); },
-                    "Already said."},
-        // Characters at or below "." get no full stop after them.
-        FailureCase{"EndsWithBlank", [] { throw std::runtime_error("Spazio "); }, "Spazio "},
-        FailureCase{"Empty", [] { throw std::runtime_error(""); }, ""},
-        FailureCase{"OutOfMemory", [] { throw std::bad_alloc(); }, "Out of memory."},
-        FailureCase{"NotAnException", [] { throw 42; }, "Unknown failure."}),
+    testing::Values(FailureCase{"FullStopAdded", [] { throw std::runtime_error("File not found"); },
+                                "File not found."},
+                    FailureCase{"FullStopKept", [] { throw std::runtime_error("Already said."); },
+                                "Already said."},
+                    // Characters at or below "." get no full stop after them.
+                    FailureCase{"EndsWithBlank", [] { throw std::runtime_error("Spazio "); },
+                                "Spazio "},
+                    FailureCase{"Empty", [] { throw std::runtime_error(""); }, ""},
+                    FailureCase{"OutOfMemory", [] { throw std::bad_alloc(); }, "Out of memory."},
+                    FailureCase{"NotAnException", [] { throw 42; }, "Unknown failure."}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 // Long work with the progress dialog shown from the first piece on.
@@ -192,30 +194,33 @@ class RunInPiecesTest : public testing::Test {
  protected:
   void SetUp() override { Application->SetProgressDelay(0); }
   void TearDown() override { Application->SetProgressDelay(500); }
-  static QProgressDialog* Dialog() { return qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()); }
+  static QProgressDialog* Dialog() {
+    return qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+  }
 };
 
 TEST_F(RunInPiecesTest, ShowsABusyCursorAndAModalDialogUntilDone) {
   std::vector<std::size_t> calls;
-  const bool done = Application->RunInPieces("Isolamento delle parole...", 30, false, [&](std::size_t from) {
-    calls.push_back(from);
-    EXPECT_NE(QApplication::overrideCursor(), nullptr);
-    if (from > 0) {
-      QProgressDialog* dialog = Dialog();
-      EXPECT_NE(dialog, nullptr);
-      if (dialog != nullptr) {
-        EXPECT_EQ(dialog->labelText(), "Isolamento delle parole...");
-        EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
-        EXPECT_EQ(dialog->findChild<QPushButton*>(), nullptr);  // nothing to cancel with
-        EXPECT_EQ(dialog->value(), static_cast<int>(from * 1000 / 30));
-        // Escape and the close box do not stop work that cannot be cancelled.
-        QTest::keyClick(dialog, Qt::Key_Escape);
-        dialog->close();
-        EXPECT_TRUE(dialog->isVisible());
-      }
-    }
-    return from + 10;
-  });
+  const bool done =
+      Application->RunInPieces("Isolamento delle parole...", 30, false, [&](std::size_t from) {
+        calls.push_back(from);
+        EXPECT_NE(QApplication::overrideCursor(), nullptr);
+        if (from > 0) {
+          QProgressDialog* dialog = Dialog();
+          EXPECT_NE(dialog, nullptr);
+          if (dialog != nullptr) {
+            EXPECT_EQ(dialog->labelText(), "Isolamento delle parole...");
+            EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+            EXPECT_EQ(dialog->findChild<QPushButton*>(), nullptr);  // nothing to cancel with
+            EXPECT_EQ(dialog->value(), static_cast<int>(from * 1000 / 30));
+            // Escape and the close box do not stop work that cannot be cancelled.
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            dialog->close();
+            EXPECT_TRUE(dialog->isVisible());
+          }
+        }
+        return from + 10;
+      });
   EXPECT_TRUE(done);
   EXPECT_EQ(calls, (std::vector<std::size_t>{0, 10, 20}));
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -224,19 +229,20 @@ TEST_F(RunInPiecesTest, ShowsABusyCursorAndAModalDialogUntilDone) {
 
 TEST_F(RunInPiecesTest, AnnullaStopsWorkThatCanBeCancelled) {
   int calls = 0;
-  const bool done = Application->RunInPieces("Caricamento del testo...", 100, true, [&](std::size_t from) {
-    if (++calls == 2) {
-      QProgressDialog* dialog = Dialog();
-      EXPECT_NE(dialog, nullptr);
-      auto* annulla = dialog == nullptr ? nullptr : dialog->findChild<QPushButton*>();
-      EXPECT_NE(annulla, nullptr);
-      if (annulla != nullptr) {
-        EXPECT_EQ(annulla->text(), "Annulla");
-        annulla->click();
-      }
-    }
-    return from + 10;
-  });
+  const bool done =
+      Application->RunInPieces("Caricamento del testo...", 100, true, [&](std::size_t from) {
+        if (++calls == 2) {
+          QProgressDialog* dialog = Dialog();
+          EXPECT_NE(dialog, nullptr);
+          auto* annulla = dialog == nullptr ? nullptr : dialog->findChild<QPushButton*>();
+          EXPECT_NE(annulla, nullptr);
+          if (annulla != nullptr) {
+            EXPECT_EQ(annulla->text(), "Annulla");
+            annulla->click();
+          }
+        }
+        return from + 10;
+      });
   EXPECT_FALSE(done);
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(Dialog(), nullptr);

@@ -3,34 +3,34 @@
 #include <QAbstractTableModel>
 #include <QAction>
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
-#include <QUrl>
-#include <QKeySequence>
-#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTableView>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTranslator>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <climits>
 #include <csignal>
@@ -186,8 +186,8 @@ void TApplication::HandleException(std::exception_ptr failure) {
       message = "Unknown failure";
     }
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
-    QMessageBox box(QMessageBox::Critical, DialogTitle(), DecodeWindows1252(message), QMessageBox::Ok,
-                    DialogParent());
+    QMessageBox box(QMessageBox::Critical, DialogTitle(), DecodeWindows1252(message),
+                    QMessageBox::Ok, DialogParent());
     box.setWindowModality(Qt::ApplicationModal);
     ExecModal(box);
   } catch (...) {
@@ -203,7 +203,8 @@ namespace {
 class WorkDialog : public QProgressDialog {
  public:
   WorkDialog(const QString& label, bool cancellable, QWidget* parent)
-      : QProgressDialog(label, cancellable ? QStringLiteral("Annulla") : QString(), 0, kSteps, parent),
+      : QProgressDialog(label, cancellable ? QStringLiteral("Annulla") : QString(), 0, kSteps,
+                        parent),
         cancellable_(cancellable) {
     if (!cancellable) setCancelButton(nullptr);
     setWindowModality(Qt::ApplicationModal);
@@ -306,7 +307,9 @@ TForm::TForm()
 
 TForm::~TForm() { delete window_; }
 
-void TForm::SetCaption(std::string_view caption) { window_->setWindowTitle(DecodeWindows1252(caption)); }
+void TForm::SetCaption(std::string_view caption) {
+  window_->setWindowTitle(DecodeWindows1252(caption));
+}
 
 std::string TForm::Caption() const { return EncodeWindows1252(window_->windowTitle()); }
 
@@ -427,15 +430,16 @@ bool TMemo::SetTextInPieces(std::string text, std::string_view label) {
   document->setUndoRedoEnabled(false);
   QTextCursor cursor(document.get());
   const std::string_view all(text);
-  const bool complete = Application->RunInPieces(label, all.size(), /*cancellable=*/true, [&](std::size_t done) {
-    // Cut after a line feed, never between CR and LF, which would make an
-    // extra line.
-    std::size_t end = std::min(all.size(), done + kPieceBytes);
-    const std::size_t lf = all.find('\n', end == 0 ? 0 : end - 1);
-    end = lf == std::string_view::npos ? all.size() : lf + 1;
-    cursor.insertText(DecodeWindows1252(all.substr(done, end - done)));
-    return end;
-  });
+  const bool complete =
+      Application->RunInPieces(label, all.size(), /*cancellable=*/true, [&](std::size_t done) {
+        // Cut after a line feed, never between CR and LF, which would make an
+        // extra line.
+        std::size_t end = std::min(all.size(), done + kPieceBytes);
+        const std::size_t lf = all.find('\n', end == 0 ? 0 : end - 1);
+        end = lf == std::string_view::npos ? all.size() : lf + 1;
+        cursor.insertText(DecodeWindows1252(all.substr(done, end - done)));
+        return end;
+      });
   if (!complete) return false;
   document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
   document->setUndoRedoEnabled(true);
@@ -572,9 +576,7 @@ void TListBox::AddItems(containers::PackedStrings&& items) { model_->Append(std:
 
 // ---- Menus -----------------------------------------------------------------
 
-TMainMenu::TMainMenu(TForm& owner) : bar_(new QMenuBar(owner.Widget())) {
-  owner.SetMenuBar(bar_);
-}
+TMainMenu::TMainMenu(TForm& owner) : bar_(new QMenuBar(owner.Widget())) { owner.SetMenuBar(bar_); }
 
 TMenuItem::TMenuItem(TMainMenu& menu, std::string_view caption)
     : submenu_(menu.Bar()->addMenu(DecodeWindows1252(caption))), action_(submenu_->menuAction()) {}

@@ -109,7 +109,6 @@ class TApplication {
   int ExecModal(QDialog& dialog);
   void SetModalRunner(ModalRunner runner) { modal_runner_ = std::move(runner); }
 
-
  private:
   void AdoptForm(std::unique_ptr<TForm> form);
   // What the program's dialogs take: the title as caption, the main window

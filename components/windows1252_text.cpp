@@ -19,7 +19,8 @@ std::string EncodeWindows1252(QStringView text) {
   // Line breaks grow by a byte (U+2029 -> CR LF): count them, then write
   // straight into a buffer of the final size.
   std::size_t breaks = 0;
-  for (qsizetype i = 0; i < n; ++i) breaks += (in[i] == QChar::ParagraphSeparator) | (in[i] == QChar::LineSeparator);
+  for (qsizetype i = 0; i < n; ++i)
+    breaks += (in[i] == QChar::ParagraphSeparator) | (in[i] == QChar::LineSeparator);
   std::string bytes;
   memory::ReserveHuge(bytes, static_cast<std::size_t>(n) + breaks);
   bytes.resize(static_cast<std::size_t>(n) + breaks);

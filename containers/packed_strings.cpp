@@ -40,7 +40,8 @@ void PackedStrings::Append(const PackedStrings& other) {
   const std::size_t shift = bytes_.size();
   bytes_.Reserve(bytes_.size() + other.bytes_.size() + 8);
   ends_.Reserve(ends_.size() + other.ends_.size());
-  if (other.bytes_.size() != 0) std::memcpy(bytes_.data() + shift, other.bytes_.data(), other.bytes_.size());
+  if (other.bytes_.size() != 0)
+    std::memcpy(bytes_.data() + shift, other.bytes_.data(), other.bytes_.size());
   bytes_.size_ += other.bytes_.size();
   std::size_t* ends = ends_.data() + ends_.size();
   for (std::size_t i = 0; i < other.ends_.size(); ++i) ends[i] = shift + other.ends_.data()[i];

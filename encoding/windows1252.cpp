@@ -1,10 +1,10 @@
 #include "encoding/windows1252.h"
 
-#include "memory/big_buffer.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
+
+#include "memory/big_buffer.h"
 
 namespace encoding {
 namespace {

@@ -24,17 +24,20 @@ TEST(Windows1252Test, KnownCharacters) {
 
 TEST(Utf8Test, TellsUtf8FromWindows1252) {
   EXPECT_TRUE(LooksLikeUtf8("citt\xc3\xa0"));
-  EXPECT_TRUE(LooksLikeUtf8("\xEF\xBB\xBF" "plain"));
-  EXPECT_FALSE(LooksLikeUtf8("plain ascii"));            // nothing to convert
-  EXPECT_FALSE(LooksLikeUtf8("citt\xe0"));               // Windows-1252
-  EXPECT_FALSE(LooksLikeUtf8("\xc0\xaf"));               // overlong
-  EXPECT_FALSE(LooksLikeUtf8("\xed\xa0\x80"));           // surrogate
-  EXPECT_FALSE(LooksLikeUtf8("\xf4\x90\x80\x80"));       // above U+10FFFF
-  EXPECT_FALSE(LooksLikeUtf8("citt\xc3"));               // cut short
+  EXPECT_TRUE(
+      LooksLikeUtf8("\xEF\xBB\xBF"
+                    "plain"));
+  EXPECT_FALSE(LooksLikeUtf8("plain ascii"));       // nothing to convert
+  EXPECT_FALSE(LooksLikeUtf8("citt\xe0"));          // Windows-1252
+  EXPECT_FALSE(LooksLikeUtf8("\xc0\xaf"));          // overlong
+  EXPECT_FALSE(LooksLikeUtf8("\xed\xa0\x80"));      // surrogate
+  EXPECT_FALSE(LooksLikeUtf8("\xf4\x90\x80\x80"));  // above U+10FFFF
+  EXPECT_FALSE(LooksLikeUtf8("citt\xc3"));          // cut short
 }
 
 TEST(Utf8Test, ConvertsToWindows1252) {
-  EXPECT_EQ(Utf8ToWindows1252("\xEF\xBB\xBF" "citt\xc3\xa0 \xe2\x80\x9cvia\xe2\x80\x9d \xe2\x82\xac"),
+  EXPECT_EQ(Utf8ToWindows1252("\xEF\xBB\xBF"
+                              "citt\xc3\xa0 \xe2\x80\x9cvia\xe2\x80\x9d \xe2\x82\xac"),
             "citt\xe0 \x93via\x94 \x80");
   // A letter Windows-1252 lacks and an emoji: one "?" each.
   EXPECT_EQ(Utf8ToWindows1252("\xc4\x80x\xf0\x9f\x98\x80"), "?x?");

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Bytes after the last line feed form one more line.
     const std::size_t last_lf = bytes.rfind('\n');
-    if (!bytes.empty() && (last_lf == std::string::npos || last_lf + 1 < bytes.size())) lines += "\r\n";
+    if (!bytes.empty() && (last_lf == std::string::npos || last_lf + 1 < bytes.size()))
+      lines += "\r\n";
     if (lines != text) std::abort();
   }
   return 0;

@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   containers::PackedStrings pieces;
-  for (std::size_t done = 0; done < text.size();) done = words::IsolateWordsPiece(text, done, piece_bytes, pieces);
+  for (std::size_t done = 0; done < text.size();)
+    done = words::IsolateWordsPiece(text, done, piece_bytes, pieces);
   if (!(pieces == listed)) std::abort();
   return 0;
 }

@@ -21,7 +21,8 @@ std::size_t RoundUp(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHug
 void* AllocateBig(std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   if (bytes >= kBig) {
-    void* p = ::mmap(nullptr, RoundUp(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* p =
+        ::mmap(nullptr, RoundUp(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
     ::madvise(p, RoundUp(bytes), MADV_HUGEPAGE);  // a hint: without it, ordinary pages
     return p;

@@ -61,7 +61,8 @@ bool IsDirectory(const std::string& path) {
 int CodeForOpenError(int error, const std::string& path) {
   struct stat st;
   if (error == ENOENT && !IsDirectory(FolderOf(path))) return kInvalidFilename;
-  if (error == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return kAccessDenied;
+  if (error == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+    return kAccessDenied;
   return CodeForErrno(error);
 }
 
@@ -173,7 +174,8 @@ std::string LoadTextFile(const std::string& path, std::size_t max_size) {
 
 std::string FolderOf(std::string_view path) {
   const std::size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1));
+  return std::string(slash == std::string_view::npos ? std::string_view()
+                                                     : path.substr(0, slash + 1));
 }
 
 }  // namespace text_loading

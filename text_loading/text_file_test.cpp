@@ -1,14 +1,13 @@
 #include "text_loading/text_file.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
@@ -59,29 +58,44 @@ TEST_P(LineRulesTest, EveryLineEndsWithCrLf) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineRulesTest,
     testing::Values(
-        LineCase{"Empty", "", ""},
-        LineCase{"NoFinalLineBreak", "uno\r\ndue", "uno\r\ndue\r\n"},
+        LineCase{"Empty", "", ""}, LineCase{"NoFinalLineBreak", "uno\r\ndue", "uno\r\ndue\r\n"},
         LineCase{"LfOnly", "uno\ndue\n", "uno\r\ndue\r\n"},
         LineCase{"CrLf", "uno\r\ndue\r\n", "uno\r\ndue\r\n"},
         LineCase{"EmptyLinesStay", "\n\nuno\n\n", "\r\n\r\nuno\r\n\r\n"},
-        LineCase{"LoneCrDropped", "a\rb\n", "ab\r\n"},
-        LineCase{"CrCrLf", "a\r\r\nb", "a\r\nb\r\n"},
-        LineCase{"CtrlZAtLineStartEndsText", "uno\n\x1A" "due\n", "uno\r\n"},
-        LineCase{"CtrlZInsideLineCutsIt", "uno\ndu\x1A" "e\ntre\n", "uno\r\ndu\r\n"},
-        LineCase{"CtrlZFirst", "\x1A" "tutto\n", ""},
+        LineCase{"LoneCrDropped", "a\rb\n", "ab\r\n"}, LineCase{"CrCrLf", "a\r\r\nb", "a\r\nb\r\n"},
+        LineCase{"CtrlZAtLineStartEndsText",
+                 "uno\n\x1A"
+                 "due\n",
+                 "uno\r\n"},
+        LineCase{"CtrlZInsideLineCutsIt",
+                 "uno\ndu\x1A"
+                 "e\ntre\n",
+                 "uno\r\ndu\r\n"},
+        LineCase{"CtrlZFirst",
+                 "\x1A"
+                 "tutto\n",
+                 ""},
         LineCase{"NulAndHighBytesUnchanged", std::string("a\0b\x80\x81\xff\xe0\n", 8),
                  std::string("a\0b\x80\x81\xff\xe0\r\n", 9)},
-        LineCase{"Windows1252Kept", "citt\xe0 \x93virgolette\x94\n", "citt\xe0 \x93virgolette\x94\r\n"},
-        LineCase{"Utf8Converted", "\xEF\xBB\xBF" "citt\xc3\xa0 \xe2\x80\x9cs\xc3\xac\xe2\x80\x9d\n",
+        LineCase{"Windows1252Kept", "citt\xe0 \x93virgolette\x94\n",
+                 "citt\xe0 \x93virgolette\x94\r\n"},
+        LineCase{"Utf8Converted",
+                 "\xEF\xBB\xBF"
+                 "citt\xc3\xa0 \xe2\x80\x9cs\xc3\xac\xe2\x80\x9d\n",
                  "citt\xe0 \x93s\xec\x94\r\n"},
         LineCase{"Utf8WithoutAWindowsByte", "\xc4\x80\xf0\x9f\x98\x80 ok\n", "?? ok\r\n"}),
     [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
 TEST(LoadTextFileTest, OneItalianTextInBothEncodingsLoadsTheSame) {
   TempDir dir;
-  const std::string windows1252 = "Perch\xe9 la citt\xe0 \xe8 cos\xec \x93" "bella\x94?\r\nL\x92" "et\xe0.\r\n";
+  const std::string windows1252 =
+      "Perch\xe9 la citt\xe0 \xe8 cos\xec \x93"
+      "bella\x94?\r\nL\x92"
+      "et\xe0.\r\n";
   const std::string utf8 =
-      "Perch\xc3\xa9 la citt\xc3\xa0 \xc3\xa8 cos\xc3\xac \xe2\x80\x9c" "bella\xe2\x80\x9d?\nL\xe2\x80\x99" "et\xc3\xa0.\n";
+      "Perch\xc3\xa9 la citt\xc3\xa0 \xc3\xa8 cos\xc3\xac \xe2\x80\x9c"
+      "bella\xe2\x80\x9d?\nL\xe2\x80\x99"
+      "et\xc3\xa0.\n";
   EXPECT_EQ(LoadTextFile(dir.Write("utf8.txt", utf8)), windows1252);
   EXPECT_EQ(LoadTextFile(dir.Write("windows1252.txt", windows1252)), windows1252);
 }

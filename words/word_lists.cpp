@@ -102,12 +102,14 @@ class KeySet {
   }
 
   // Starts fetching the slot a later lookup of `hash` begins at.
-  void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]); }
+  void Prefetch(std::uint64_t hash) const {
+    __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  }
 
  private:
   static constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
   struct Slot {
-    std::uint32_t hash;  // the low bits of the key's hash
+    std::uint32_t hash;   // the low bits of the key's hash
     std::uint32_t index;  // into words_
   };
 
@@ -157,14 +159,15 @@ std::uint64_t DelimiterMask64(const unsigned char* p, std::size_t available) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
     const __m128i offset = _mm_sub_epi8(x, low);
     const __m128i in_span = _mm_cmpeq_epi8(_mm_min_epu8(offset, span), offset);
-    const __m128i hash_or_amp = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('#')),
-                                             _mm_cmpeq_epi8(x, _mm_set1_epi8('&')));
+    const __m128i hash_or_amp =
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('#')), _mm_cmpeq_epi8(x, _mm_set1_epi8('&')));
     __m128i d = _mm_andnot_si128(hash_or_amp, in_span);
     d = _mm_or_si128(d, _mm_cmpeq_epi8(x, _mm_set1_epi8('\n')));
     d = _mm_or_si128(d, _mm_cmpeq_epi8(x, _mm_set1_epi8('\r')));
     d = _mm_or_si128(d, _mm_cmpeq_epi8(x, _mm_set1_epi8('?')));
     d = _mm_or_si128(d, _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0x92))));
-    mask |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(d))) << (16 * k);
+    mask |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(d)))
+            << (16 * k);
   }
   return mask;
 #else
@@ -261,7 +264,8 @@ struct WordOrderer::Keys {
 };
 
 WordOrderer::WordOrderer(const PackedStrings& ordered) : keys_(std::make_unique<Keys>()) {
-  for (std::size_t i = 0; i < ordered.size(); ++i) keys_->held.Insert(ordered[i], HashKey(ordered[i]));
+  for (std::size_t i = 0; i < ordered.size(); ++i)
+    keys_->held.Insert(ordered[i], HashKey(ordered[i]));
 }
 
 WordOrderer::~WordOrderer() = default;
@@ -293,9 +297,8 @@ PackedStrings WordOrderer::Finish() {
   const PackedStrings& words = keys_->fresh.Words();
   std::vector<std::uint32_t> order(words.size());
   for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return CompareKeys(words[a], words[b]) < 0;
-  });
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return CompareKeys(words[a], words[b]) < 0; });
   PackedStrings out;
   out.Reserve(words.size(), words.byte_size());
   for (std::uint32_t i : order) out.PushBack(words[i]);

@@ -14,10 +14,9 @@ using Words = std::vector<std::string>;
 
 // The separators written out one by one, independently of the scanner's table.
 TEST(IsSeparatorTest, MatchesTheSeparatorSetForEveryByte) {
-  const std::set<int> separators = {0x0A, 0x0D, 0x21, 0x22, 0x24, 0x25, 0x27, 0x28, 0x29,
-                                    0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32,
-                                    0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B,
-                                    0x3F, 0x92};
+  const std::set<int> separators = {0x0A, 0x0D, 0x21, 0x22, 0x24, 0x25, 0x27, 0x28, 0x29, 0x2A,
+                                    0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32, 0x33, 0x34,
+                                    0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3F, 0x92};
   for (int byte = 0; byte < 256; ++byte) {
     EXPECT_EQ(IsSeparator(static_cast<unsigned char>(byte)), separators.count(byte) == 1)
         << "byte 0x" << std::hex << byte;
@@ -40,11 +39,17 @@ TEST_P(ScanTest, ListsTheWordsOfFiveBytesOrMore) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScanTest,
     testing::Values(
-        ScanCase{"Empty", "", {}},
-        ScanCase{"FourBytesDroppedFiveListed", "casa canto ", {"canto"}},
+        ScanCase{"Empty", "", {}}, ScanCase{"FourBytesDroppedFiveListed", "casa canto ", {"canto"}},
         ScanCase{"Apostrophe", "l'albero ", {"albero"}},
-        ScanCase{"RightSingleQuote", "l\x92" "albero ", {"albero"}},
-        ScanCase{"LeftSingleQuoteIsAWordByte", "l\x91" "albero ", {"l\x91" "albero"}},
+        ScanCase{"RightSingleQuote",
+                 "l\x92"
+                 "albero ",
+                 {"albero"}},
+        ScanCase{"LeftSingleQuoteIsAWordByte",
+                 "l\x91"
+                 "albero ",
+                 {"l\x91"
+                  "albero"}},
         ScanCase{"DigitsCutAWord", "anno2000 ", {}},
         ScanCase{"DigitsBetweenLongParts", "primo2secondo ", {"primo", "secondo"}},
         ScanCase{"TabInsideAWord", "tavolo\tsedia ", {"tavolo\tsedia"}},
@@ -52,8 +57,14 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"RunOfDelimiters", "prima,;  !?\r\n\r\nseconda.", {"prima", "seconda"}},
         ScanCase{"LastWordWithoutDelimiter", "uno ultima", {"ultima"}},
         ScanCase{"LastWordBeforeCrLf", "ultima\r\n", {"ultima"}},
-        ScanCase{"AccentedLetters", "citt\xe0 perch\xe9 \xc8" "ccoci", {"citt\xe0", "perch\xe9", "\xc8" "ccoci"}},
-        ScanCase{"HighBytesAndSymbolsAreWordBytes", "a_b#c <=>@x \x80\x81\xff\xfe\xfd",
+        ScanCase{"AccentedLetters",
+                 "citt\xe0 perch\xe9 \xc8"
+                 "ccoci",
+                 {"citt\xe0", "perch\xe9",
+                  "\xc8"
+                  "ccoci"}},
+        ScanCase{"HighBytesAndSymbolsAreWordBytes",
+                 "a_b#c <=>@x \x80\x81\xff\xfe\xfd",
                  {"a_b#c", "<=>@x", "\x80\x81\xff\xfe\xfd"}},
         ScanCase{"NulIsAWordByte", std::string("ab\0cd ", 6), {std::string("ab\0cd", 5)}},
         ScanCase{"CaseAndRepeatsKept", "Notte notte Notte", {"Notte", "notte", "Notte"}}),
@@ -86,7 +97,11 @@ Words PlainScan(const std::string& text) {
 TEST(ScanTest, AgreesWithAPlainScanOnRandomTexts) {
   // Every kind of byte, with words long and short enough to cross the
   // scanner's 64-byte blocks in every way.
-  const std::string bytes = std::string("aZ#&_\t\x91\x93\xe0\xff\x7f@[ \n\r.,'\x92" "09?;", 25) + '\0';
+  const std::string bytes = std::string(
+                                "aZ#&_\t\x91\x93\xe0\xff\x7f@[ \n\r.,'\x92"
+                                "09?;",
+                                25) +
+                            '\0';
   std::mt19937 rng(4242);
   for (int round = 0; round < 2000; ++round) {
     std::string text(std::uniform_int_distribution<int>(0, 300)(rng), ' ');
@@ -99,7 +114,8 @@ TEST(ScanTest, AgreesWithAPlainScanOnRandomTexts) {
     ASSERT_EQ(IsolateWords(text).ToVector(), PlainScan(text)) << "round " << round;
     PackedStrings pieces;
     const std::size_t piece_bytes = std::uniform_int_distribution<std::size_t>(1, 70)(rng);
-    for (std::size_t done = 0; done < text.size();) done = IsolateWordsPiece(text, done, piece_bytes, pieces);
+    for (std::size_t done = 0; done < text.size();)
+      done = IsolateWordsPiece(text, done, piece_bytes, pieces);
     ASSERT_EQ(pieces, IsolateWords(text)) << "round " << round << ", pieces of " << piece_bytes;
   }
 }
@@ -119,7 +135,10 @@ TEST(CompareKeysTest, Examples) {
   EXPECT_LT(CompareKeys("Zebra", "zucca"), 0);
   EXPECT_EQ(CompareKeys("NOTTE", "notte"), 0);
   EXPECT_LT(CompareKeys("zzzzzzzz", "_parola"), 0);
-  EXPECT_LT(CompareKeys("zucca", "\xc8" "ccoci"), 0);
+  EXPECT_LT(CompareKeys("zucca",
+                        "\xc8"
+                        "ccoci"),
+            0);
   EXPECT_NE(CompareKeys("\xe8", "\xc8"), 0);  // accented letters keep their case
   EXPECT_LT(CompareKeys("abcdefgh", "abcdefghi"), 0);
   EXPECT_GT(CompareKeys("abcdefghij", "abcdefgh"), 0);
@@ -158,7 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, OrderTest,
     testing::Values(
         OrderCase{"Empty", {}, {"tenuto"}, {}},
-        OrderCase{"TopmostFormWins", {"Notte", "albero", "notte", "Casale"}, {},
+        OrderCase{"TopmostFormWins",
+                  {"Notte", "albero", "notte", "Casale"},
+                  {},
                   {"albero", "Casale", "Notte"}},
         OrderCase{"PrefixFirst", {"casale", "Casal"}, {}, {"Casal", "casale"}},
         OrderCase{"CaseIgnored", {"zucca", "Zebra"}, {}, {"Zebra", "zucca"}},
@@ -168,13 +189,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {"albero", "Notte"},
                   {"barca", "zanzara"}},
         OrderCase{"HighKeysOrderedToo",
-                  {"\xc8" "ccoci", "_under", "\x93virgolette\x94", "{graffa", "Zzzzzzzzz",
-                   "ZZZZZZZZ_", "zzzzzzzz", "Omero", "\xd2mero", "[quadra"},
+                  {"\xc8"
+                   "ccoci",
+                   "_under", "\x93virgolette\x94", "{graffa", "Zzzzzzzzz", "ZZZZZZZZ_", "zzzzzzzz",
+                   "Omero", "\xd2mero", "[quadra"},
                   {},
-                  {"Omero", "zzzzzzzz", "Zzzzzzzzz", "ZZZZZZZZ_", "[quadra", "_under",
-                   "{graffa", "\x93virgolette\x94", "\xc8" "ccoci", "\xd2mero"}},
-        OrderCase{"AccentedCaseNotFolded", {"\xe8stato", "\xc8stato"}, {},
-                  {"\xc8stato", "\xe8stato"}}),
+                  {"Omero", "zzzzzzzz", "Zzzzzzzzz", "ZZZZZZZZ_", "[quadra", "_under", "{graffa",
+                   "\x93virgolette\x94",
+                   "\xc8"
+                   "ccoci",
+                   "\xd2mero"}},
+        OrderCase{
+            "AccentedCaseNotFolded", {"\xe8stato", "\xc8stato"}, {}, {"\xc8stato", "\xe8stato"}}),
     [](const testing::TestParamInfo<OrderCase>& info) { return info.param.name; });
 
 // The ordering done the slow, literal way: pass after pass, take the untaken
@@ -204,7 +230,8 @@ TEST(OrderTest, AgreesWithTheLiteralOrderingOnRandomLists) {
   std::mt19937 rng(20261215);
   auto random_word = [&] {
     std::string w(std::uniform_int_distribution<int>(1, 10)(rng), ' ');
-    for (char& c : w) c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
+    for (char& c : w)
+      c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
     return w;
   };
   auto random_list = [&](int max_size) {
