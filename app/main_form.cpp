@@ -62,7 +62,7 @@ void TForm1::Esci1Click(TObject* /*Sender*/) { components::Halt(0); }
 void TForm1::IsolaClick(TObject* /*Sender*/) {
   const std::string& text = Memo1.Text();
   containers::PackedStrings found;
-  components::Application->RunInPieces(
+  components::RunInPieces(
       "Isolamento delle parole...", text.size(), /*cancellable=*/false, [&](std::size_t done) {
         return words::IsolateWordsPiece(text, done, kIsolaPieceBytes, found);
       });
@@ -72,7 +72,7 @@ void TForm1::IsolaClick(TObject* /*Sender*/) {
 void TForm1::OrdinaClick(TObject* /*Sender*/) {
   const containers::PackedStrings& word_list = ListBox1.Items();
   words::WordOrderer orderer(ListBox2.Items());
-  components::Application->RunInPieces(
+  components::RunInPieces(
       "Ordinamento delle parole...", word_list.size(), /*cancellable=*/false,
       [&](std::size_t done) { return orderer.Add(word_list, done, kOrdinaPieceWords); });
   ListBox2.AddItems(orderer.Finish());

@@ -392,7 +392,7 @@ TEST_F(OpenFileTest, NothingIsDroppedWhileACommandRuns) {
   const QString file = Write("trascinato.txt", "caricato\n");
   form_.Memo1.SetText("parola lunga\r\n");
   bool dropped_during_work = false;
-  Application->RunInPieces("Isolamento delle parole...", 2, false, [&](std::size_t done) {
+  components::RunInPieces("Isolamento delle parole...", 2, false, [&](std::size_t done) {
     QMimeData one;
     one.setUrls({QUrl::fromLocalFile(file)});
     DropOnMemo(form_, &one);
@@ -446,9 +446,9 @@ testing::AssertionResult SameText(const std::string& actual, const std::string& 
 }
 
 TEST_F(OpenFileTest, ALongLoadGivesTheWholeTextAndNothingToUndo) {
-  Application->SetProgressDelay(0);
+  components::SetProgressDelay(0);
   Open(Write("lungo.txt", QByteArray::fromStdString(ManyLines("\n"))));
-  Application->SetProgressDelay(500);
+  components::SetProgressDelay(500);
   const std::string expected = ManyLines("\r\n");
   EXPECT_TRUE(SameText(form_.Memo1.Text(), expected));
   // What the widget holds, not only what the memo remembers of it.
@@ -461,14 +461,14 @@ TEST_F(OpenFileTest, ALongLoadGivesTheWholeTextAndNothingToUndo) {
 
 TEST_F(OpenFileTest, CancellingALongLoadKeepsTheMemo) {
   form_.Memo1.SetText("prima");
-  Application->SetProgressDelay(0);
+  components::SetProgressDelay(0);
   QTimer::singleShot(0, [] {
     auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
     dialog->cancel();
   });
   Open(Write("lungo.txt", QByteArray::fromStdString(ManyLines("\r\n"))));
-  Application->SetProgressDelay(500);
+  components::SetProgressDelay(500);
   EXPECT_EQ(form_.Memo1.Text(), "prima");
   EXPECT_EQ(form_.Memo1.Editor()->toPlainText(), "prima");
   EXPECT_TRUE(boxes_.empty());

@@ -1,0 +1,92 @@
+// TApplication: the program's one application object, reachable as
+// `Application` once constructed, as form code expects; and Halt.
+//
+// It owns Qt's application object and the forms, runs the event loop, shows a
+// handler's failure in the program's one error box, and runs every modal
+// dialog through one seam (ExecModal) that tests replace so nothing blocks.
+// It does not own any widget but the forms' windows, through the forms.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "components/form.h"
+
+class QApplication;
+class QDialog;
+class QString;
+class QWidget;
+
+namespace components {
+
+class TApplication {
+ public:
+  TApplication(int& argc, char** argv);
+  ~TApplication();
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+
+  // Loads Qt's Italian texts (context menus, dialog buttons) whatever the
+  // system's language, and sets the program's font. On Linux, SIGTERM and
+  // SIGINT (a session ending, Ctrl+C in a terminal) then close the main
+  // window as its close box would, and the program ends with exit code 0.
+  void Initialize();
+
+  // Creates a form; the first one created becomes the main window.
+  template <class Form>
+  Form& CreateForm() {
+    auto form = std::make_unique<Form>();
+    Form& ref = *form;
+    AdoptForm(std::move(form));
+    return ref;
+  }
+
+  // Shows the main window and runs the event loop until it closes. Answers
+  // the program's exit code, 0.
+  int Run();
+
+  // The full path of the program file.
+  std::string ExeName() const;
+  // The program's title, TitleOf(ExeName()).
+  std::string Title() const;
+
+  // Shows the failure in flight (a std::exception_ptr from a handler) in one
+  // modal error box: its message, plus "." when the message's last character
+  // is above "."; the title as caption. A std::bad_alloc reads "Out of memory".
+  void HandleException(std::exception_ptr failure);
+
+  // Runs a dialog modally and answers its result. Tests replace the runner.
+  using ModalRunner = std::function<int(QDialog& dialog)>;
+  int ExecModal(QDialog& dialog);
+  void SetModalRunner(ModalRunner runner) { modal_runner_ = std::move(runner); }
+
+  // What the program's dialogs take: the title as caption, the main window
+  // (if there is one yet) as parent.
+  QString DialogTitle() const;
+  QWidget* DialogParent() const;
+
+ private:
+  void AdoptForm(std::unique_ptr<TForm> form);
+
+  std::unique_ptr<QApplication> qt_;
+  std::vector<std::unique_ptr<TForm>> forms_;
+  TForm* main_form_ = nullptr;
+  ModalRunner modal_runner_;
+};
+
+extern TApplication* Application;
+
+// The title of a program file at `path`: the file's name without its folder,
+// cut at its first ".", with every character after the first in lower case.
+// "/usr/bin/PAROLE.EXE" gives "Parole", "my.tool.exe" gives "My". The path is
+// the system's bytes; so is the title.
+std::string TitleOf(std::string_view path);
+
+// Ends the program at once with `exit_code`: no closing query, nothing saved.
+[[noreturn]] void Halt(int exit_code);
+
+}  // namespace components

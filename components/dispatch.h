@@ -1,0 +1,42 @@
+// Internal to the components: the one place where a handler's failure stops,
+// and the conversions of file names between Qt and the system's bytes.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QUrl>
+#include <exception>
+#include <functional>
+#include <string>
+#include <type_traits>
+
+#include "components/application.h"
+#include "components/object.h"
+
+namespace components {
+
+// Runs `handler`, if there is one, and hands whatever it throws to the
+// application's error box: nothing crosses into Qt's event loop.
+template <class... Args>
+void Dispatch(const std::function<void(TObject*, Args...)>& handler, TObject* sender,
+              const std::type_identity_t<Args>&... args) {
+  if (!handler) return;
+  try {
+    handler(sender, args...);
+  } catch (...) {
+    if (Application != nullptr) Application->HandleException(std::current_exception());
+  }
+}
+
+// A path as the system's bytes.
+inline std::string LocalBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// A file: URL's path as the system's bytes, taken from the URL's own
+// percent-encoding so that a name that is not valid UTF-8 (a byte 0xE9 from an
+// older system, say) keeps its bytes instead of turning into U+FFFD.
+inline std::string LocalBytes(const QUrl& url) {
+  return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+}
+
+}  // namespace components

@@ -1,0 +1,78 @@
+#include "components/memo.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <string>
+
+namespace components {
+namespace {
+
+std::string AllBytes() {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+  return bytes;
+}
+
+class MemoTest : public testing::Test {
+ protected:
+  TForm form_;
+  TMemo memo_{form_};
+};
+
+// Qt's text widgets change some characters on the way (no-break space,
+// line breaks); the memo must give back what it was given.
+TEST_F(MemoTest, MemoGivesBackEveryByte) {
+  std::string bytes = AllBytes() + "\r\nend";
+  memo_.SetText(bytes);
+  std::string expected = bytes;
+  // The memo keeps text as lines: a lone LF and a lone CR come back as CR LF.
+  expected.replace(0x0D, 1, "\r\n");
+  expected.replace(0x0A, 1, "\r\n");
+  EXPECT_EQ(memo_.Text(), expected);
+}
+
+// The memo answers unedited text from the bytes it was given; any edit must
+// send it back to the widget.
+TEST_F(MemoTest, MemoTextFollowsEdits) {
+  memo_.SetText("uno\r\ndue\xa0\r\n");
+  EXPECT_EQ(memo_.Text(), "uno\r\ndue\xa0\r\n");
+  memo_.Editor()->moveCursor(QTextCursor::End);
+  QTest::keyClicks(memo_.Editor(), "tre");
+  EXPECT_EQ(memo_.Text(), "uno\r\ndue\xa0\r\ntre");
+  memo_.Editor()->undo();
+  EXPECT_EQ(memo_.Text(), "uno\r\ndue\xa0\r\n");
+  memo_.SetText("altro\r\n");
+  EXPECT_EQ(memo_.Text(), "altro\r\n");
+  memo_.Editor()->selectAll();
+  memo_.Editor()->cut();
+  EXPECT_EQ(memo_.Text(), "");
+}
+
+TEST_F(MemoTest, MemoLineBreaksBecomeCrLf) {
+  memo_.SetText("");
+  EXPECT_EQ(memo_.Text(), "");
+  QTest::keyClicks(memo_.Editor(), QString::fromUtf8("uno"));
+  QTest::keyClick(memo_.Editor(), Qt::Key_Return);
+  QTest::keyClicks(memo_.Editor(), "citt");
+  // QTest types ASCII only; the rest arrives as a paste would.
+  memo_.Editor()->insertPlainText(QString::fromUtf8("à Ā"));
+  QTest::keyClick(memo_.Editor(), Qt::Key_Return, Qt::ShiftModifier);  // a line separator
+  QTest::keyClicks(memo_.Editor(), QString::fromUtf8("fine"));
+  EXPECT_EQ(memo_.Text(), "uno\r\ncitt\xe0 ?\r\nfine");
+}
+
+TEST_F(MemoTest, MemoTakesNoTabButAPastedOne) {
+  memo_.SetText("");
+  QTest::keyClick(memo_.Editor(), Qt::Key_Tab);
+  EXPECT_EQ(memo_.Text(), "");
+  QApplication::clipboard()->setText(QString::fromUtf8("a\tb"));
+  memo_.Editor()->paste();
+  EXPECT_EQ(memo_.Text(), "a\tb");
+}
+
+}  // namespace
+}  // namespace components

@@ -1,0 +1,38 @@
+#include "components/windows1252_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace components {
+namespace {
+
+std::string AllBytes() {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+  return bytes;
+}
+
+TEST(Windows1252TextTest, EveryByteSurvivesTheRoundTrip) {
+  const std::string bytes = AllBytes();
+  const QString text = DecodeWindows1252(bytes);
+  ASSERT_EQ(text.size(), 256);
+  const std::string back = EncodeWindows1252(text);
+  for (int b = 0; b < 256; ++b) {
+    EXPECT_EQ(static_cast<unsigned char>(back[b]), b) << "byte 0x" << std::hex << b;
+  }
+}
+
+TEST(Windows1252TextTest, DecodesTheWindowsCharacters) {
+  EXPECT_EQ(DecodeWindows1252("\x80\x92\x93\x94\xe0\x81"), QString::fromUtf8("€’“”à\u0081"));
+}
+
+TEST(Windows1252TextTest, CharactersWithoutAByteBecomeOneQuestionMarkEach) {
+  // Latin-1 controls that Windows-1252 replaced, a letter it lacks, an emoji
+  // (two UTF-16 units, one character).
+  EXPECT_EQ(EncodeWindows1252(QString::fromUtf8("a\u0080\u0092Āb😀c")), "a???b?c");
+  EXPECT_EQ(EncodeWindows1252(QString::fromUtf8("a\u2028b\u2029c")), "a\r\nb\r\nc");
+}
+
+}  // namespace
+}  // namespace components
