@@ -1,0 +1,139 @@
+#include "text_editing/line_breaks.h"
+
+#include <cstring>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace text_editing {
+namespace {
+
+bool LoneBreakAt(const char* p, std::size_t n, std::size_t i) {
+  if (p[i] == '\n') return i == 0 || p[i - 1] != '\r';
+  if (p[i] == '\r') return i + 1 == n || p[i + 1] != '\n';
+  return false;
+}
+
+}  // namespace
+
+bool IsCrLfForm(std::string_view text) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, each compared with its neighbours on both sides:
+  // an LF whose left neighbour is no CR, or a CR whose right one is no LF.
+  if (n >= 18) {
+    if (LoneBreakAt(p, n, 0)) return false;
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (i = 1; i + 17 <= n; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
+      const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+      const __m128i lone_lf = _mm_andnot_si128(_mm_cmpeq_epi8(left, cr), _mm_cmpeq_epi8(v, lf));
+      const __m128i lone_cr = _mm_andnot_si128(_mm_cmpeq_epi8(right, lf), _mm_cmpeq_epi8(v, cr));
+      if (_mm_movemask_epi8(_mm_or_si128(lone_lf, lone_cr)) != 0) return false;
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    if (LoneBreakAt(p, n, i)) return false;
+  }
+  return true;
+}
+
+std::size_t CrLfSize(std::string_view text) {
+  std::size_t size = text.size();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (LoneBreakAt(text.data(), text.size(), i)) ++size;
+  }
+  return size;
+}
+
+std::string ToCrLf(std::string_view text) {
+  const std::size_t size = CrLfSize(text);
+  std::string out;
+  if (size > out.max_size()) throw std::bad_alloc();
+  out.reserve(size);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r') {
+      out += "\r\n";
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else if (c == '\n') {
+      out += "\r\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::size_t CountLineFeeds(std::string_view bytes) {
+  const char* p = bytes.data();
+  const std::size_t n = bytes.size();
+  std::size_t count = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Each compare gives -1 per LF; subtracting it counts up to 255 per byte
+  // lane before the lanes are summed.
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (i + 16 <= n) {
+    __m128i lanes = _mm_setzero_si128();
+    const std::size_t blocks = std::min<std::size_t>((n - i) / 16, 255);
+    for (std::size_t b = 0; b < blocks; ++b, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, lf));
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+  }
+#endif
+  for (; i < n; ++i) count += p[i] == '\n';
+  return count;
+}
+
+namespace {
+
+// Finds the n-th LF, counting n down by the LFs passed.
+std::size_t FindNth(std::string_view bytes, std::size_t& n) {
+  if (n == 0) return std::string_view::npos;
+  const char* p = bytes.data();
+  const std::size_t size = bytes.size();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 16 <= size; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+    const auto found = static_cast<std::size_t>(__builtin_popcount(mask));
+    if (found < n) {
+      n -= found;
+      continue;
+    }
+    while (--n > 0) mask &= mask - 1;
+    return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i < size; ++i) {
+    if (p[i] == '\n' && --n == 0) return i;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::size_t FindLineFeed(std::string_view bytes, std::size_t n) { return FindNth(bytes, n); }
+
+std::size_t FindLineFeed(const ByteSpan& bytes, std::size_t n) {
+  const std::size_t in_head = FindNth(bytes.head, n);
+  if (in_head != std::string_view::npos) return in_head;
+  const std::size_t in_tail = FindNth(bytes.tail, n);
+  return in_tail == std::string_view::npos ? in_tail : bytes.head.size() + in_tail;
+}
+
+}  // namespace text_editing

@@ -1,0 +1,45 @@
+// Line breaks in the document's text: finding, counting and making them CR LF.
+//
+// The document keeps every line break as CR LF (0x0D 0x0A), the form the
+// memo's text has always had. A text is "in CR LF form" when every CR is
+// followed by an LF and every LF follows a CR. ToCrLf puts any text in that
+// form by turning each lone CR and each lone LF into CR LF; nothing else
+// changes, NUL and bytes from 0x80 up included.
+//
+// Lines are counted by their LFs. The scans read 16 bytes at a time where the
+// processor allows; they allocate nothing except ToCrLf's result.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "text_editing/byte_span.h"
+
+namespace text_editing {
+
+bool IsCrLfForm(std::string_view text);
+
+// The size `text` has in CR LF form.
+std::size_t CrLfSize(std::string_view text);
+
+// `text` in CR LF form. Throws std::bad_alloc when the result cannot be held.
+std::string ToCrLf(std::string_view text);
+
+std::size_t CountLineFeeds(std::string_view bytes);
+inline std::size_t CountLineFeeds(const std::string& bytes) {
+  return CountLineFeeds(std::string_view(bytes));
+}
+inline std::size_t CountLineFeeds(const ByteSpan& bytes) {
+  return CountLineFeeds(bytes.head) + CountLineFeeds(bytes.tail);
+}
+
+// The offset in `bytes` of its n-th LF, counting from 1; npos when it has
+// fewer than n.
+std::size_t FindLineFeed(std::string_view bytes, std::size_t n);
+std::size_t FindLineFeed(const ByteSpan& bytes, std::size_t n);
+inline std::size_t FindLineFeed(const std::string& bytes, std::size_t n) {
+  return FindLineFeed(std::string_view(bytes), n);
+}
+
+}  // namespace text_editing

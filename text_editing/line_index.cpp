@@ -1,0 +1,164 @@
+#include "text_editing/line_index.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "text_editing/line_breaks.h"
+
+namespace text_editing {
+
+void LineIndex::Build(std::string_view text) {
+  const std::size_t count = text.size() / kSpan + 8;
+  std::vector<Checkpoint> before;
+  std::vector<Checkpoint> after;
+  before.reserve(count);
+  after.reserve(count);
+  std::size_t line_feeds = 0;
+  std::size_t offset = 0;
+  while (text.size() - offset > kSpan) {
+    line_feeds += CountLineFeeds(text.substr(offset, kSpan));
+    offset += kSpan;
+    before.push_back({offset, line_feeds});
+  }
+  line_feeds += CountLineFeeds(text.substr(offset));
+  before_.swap(before);
+  after_.swap(after);
+  split_ = size_ = text.size();
+  line_feeds_ = line_feeds;
+}
+
+LineIndex::Checkpoint LineIndex::AfterAt(std::size_t i) const {
+  const Checkpoint& c = after_[after_.size() - 1 - i];
+  return {size_ - c.offset, line_feeds_ - c.line_feeds};
+}
+
+LineIndex::Checkpoint LineIndex::AtOrBefore(std::size_t offset) const {
+  if (offset > split_) {
+    // after_ runs from the text's end towards the split: distances to the end
+    // ascending. The first one reaching back to `offset` is the nearest.
+    const std::uint64_t to_end = size_ - offset;
+    const auto it =
+        std::lower_bound(after_.begin(), after_.end(), to_end,
+                         [](const Checkpoint& c, std::uint64_t d) { return c.offset < d; });
+    if (it != after_.end()) return {size_ - it->offset, line_feeds_ - it->line_feeds};
+  }
+  const auto it =
+      std::upper_bound(before_.begin(), before_.end(), offset,
+                       [](std::uint64_t o, const Checkpoint& c) { return o < c.offset; });
+  if (it == before_.begin()) return {0, 0};
+  return *(it - 1);
+}
+
+LineIndex::Checkpoint LineIndex::WithFewer(std::size_t line_feeds) const {
+  // In after_, the LFs from a checkpoint to the end ascend; the first with
+  // more than line_feeds_ - line_feeds has fewer than line_feeds before it.
+  const std::uint64_t to_end = line_feeds_ - line_feeds;
+  const auto after =
+      std::upper_bound(after_.begin(), after_.end(), to_end,
+                       [](std::uint64_t n, const Checkpoint& c) { return n < c.line_feeds; });
+  if (after != after_.end()) return {size_ - after->offset, line_feeds_ - after->line_feeds};
+  const auto it =
+      std::lower_bound(before_.begin(), before_.end(), line_feeds,
+                       [](const Checkpoint& c, std::uint64_t n) { return c.line_feeds < n; });
+  if (it == before_.begin()) return {0, 0};
+  return *(it - 1);
+}
+
+std::size_t LineIndex::LineFeedsBefore(const ByteSpan& text, std::size_t offset) const {
+  const Checkpoint c = AtOrBefore(offset);
+  return c.line_feeds + CountLineFeeds(text.Sub(c.offset, offset));
+}
+
+std::size_t LineIndex::LineStart(const ByteSpan& text, std::size_t line) const {
+  if (line == 0) return 0;
+  if (line > line_feeds_) return text.size();
+  const Checkpoint c = WithFewer(line);
+  return c.offset + FindLineFeed(text.Sub(c.offset, text.size()), line - c.line_feeds) + 1;
+}
+
+void LineIndex::Reserve(std::size_t inserted) {
+  // Moving the split can put every checkpoint on one side, and an edit adds
+  // one for every kSpan bytes it inserts plus a few around it.
+  const std::size_t needed = before_.size() + after_.size() + inserted / kSpan + 16;
+  const std::size_t grown = needed + needed / 8;
+  if (before_.capacity() < needed) before_.reserve(grown);
+  if (after_.capacity() < needed) after_.reserve(grown);
+}
+
+void LineIndex::MoveSplit(std::size_t offset) noexcept {
+  while (!after_.empty() && size_ - after_.back().offset <= offset) {
+    before_.push_back(AfterAt(0));
+    after_.pop_back();
+  }
+  while (!before_.empty() && before_.back().offset > offset) {
+    const Checkpoint c = before_.back();
+    after_.push_back({size_ - c.offset, line_feeds_ - c.line_feeds});
+    before_.pop_back();
+  }
+  split_ = offset;
+}
+
+void LineIndex::Update(const ByteSpan& text, std::size_t offset, std::size_t removed,
+                       std::size_t removed_line_feeds, std::size_t inserted,
+                       std::size_t inserted_line_feeds) noexcept {
+  MoveSplit(offset);
+  // Checkpoints inside the removed bytes go; one at their very end would sit
+  // where the split is now, so it goes too.
+  while (!after_.empty() && size_ - after_.back().offset <= offset + removed) after_.pop_back();
+  size_ = size_ - removed + inserted;
+  line_feeds_ = line_feeds_ - removed_line_feeds + inserted_line_feeds;
+  split_ = offset + inserted;
+  Repair(text);
+}
+
+void LineIndex::Repair(const ByteSpan& text) noexcept {
+  const Checkpoint start{0, 0};
+  const Checkpoint end{size_, line_feeds_};
+  // Drop checkpoints beside the edit that have come closer than kSpan to
+  // both neighbours together: that keeps them on average kSpan / 2 apart.
+  for (bool dropped = true; dropped;) {
+    dropped = false;
+    const Checkpoint next = after_.empty() ? end : AfterAt(0);
+    if (!before_.empty()) {
+      const Checkpoint prev = before_.size() >= 2 ? before_[before_.size() - 2] : start;
+      if (next.offset - prev.offset <= kSpan) {
+        before_.pop_back();
+        dropped = true;
+      }
+    }
+    if (!after_.empty()) {
+      const Checkpoint prev = before_.empty() ? start : before_.back();
+      const Checkpoint after_next = after_.size() >= 2 ? AfterAt(1) : end;
+      if (after_next.offset - prev.offset <= kSpan) {
+        after_.pop_back();
+        dropped = true;
+      }
+    }
+  }
+  // Fill a stretch longer than 2 * kSpan with checkpoints kSpan apart.
+  Checkpoint prev = before_.empty() ? start : before_.back();
+  const Checkpoint next = after_.empty() ? end : AfterAt(0);
+  if (next.offset - prev.offset <= 2 * kSpan) return;
+  std::array<Checkpoint, 4> past_split;
+  std::size_t past = 0;
+  for (std::size_t at = prev.offset + kSpan; at < next.offset; at += kSpan) {
+    const Checkpoint c{at, prev.line_feeds + CountLineFeeds(text.Sub(prev.offset, at))};
+    if (at <= split_) {
+      before_.push_back(c);
+    } else if (past < past_split.size()) {
+      past_split[past++] = c;
+    }
+    prev = c;
+  }
+  while (past > 0) {
+    const Checkpoint c = past_split[--past];
+    after_.push_back({size_ - c.offset, line_feeds_ - c.line_feeds});
+  }
+}
+
+std::size_t LineIndex::BytesHeld() const {
+  return (before_.capacity() + after_.capacity()) * sizeof(Checkpoint);
+}
+
+}  // namespace text_editing

@@ -1,0 +1,118 @@
+#include "text_editing/line_wrap.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace text_editing {
+namespace {
+
+// The rows of `line` as strings.
+std::vector<std::string> Rows(std::string_view line, const AdvanceWidths& widths, int width) {
+  std::vector<std::string> rows;
+  if (line.empty()) return {""};
+  std::size_t from = 0;
+  do {
+    const std::size_t next = NextRowStart(line, from, widths, width);
+    EXPECT_GT(next, from) << "a row must hold a character";
+    if (next <= from) break;
+    rows.emplace_back(line.substr(from, next - from));
+    from = next;
+  } while (from < line.size());
+  return rows;
+}
+
+using Strings = std::vector<std::string>;
+
+TEST(LineWrapTest, BreaksRows) {
+  const AdvanceWidths one(1);
+  struct Case {
+    const char* name;
+    std::string line;
+    int width;
+    Strings rows;
+  };
+  const Case cases[] = {
+      {"fits", "uno due", 7, {"uno due"}},
+      {"breaks after the blank", "uno due tre", 8, {"uno due ", "tre"}},
+      {"a word exactly filling the row", "uno due", 3, {"uno ", "due"}},
+      {"blanks at the end hang", "uno    due", 5, {"uno    ", "due"}},
+      {"a long word breaks at the width",
+       "precipitevolissimevolmente",
+       10,
+       {"precipitev", "olissimevo", "lmente"}},
+      {"a long word after a short one",
+       "a precipitevolissimevolmente",
+       10,
+       {"a ", "precipitev", "olissimevo", "lmente"}},
+      {"blanks at the start stay", "  uno", 4, {"  ", "uno"}},
+      {"tabs are blanks", "uno\tdue", 4, {"uno\t", "due"}},
+      {"no-break space is no blank",
+       "uno\xa0"
+       "due",
+       4,
+       {"uno\xa0", "due"}},
+      {"width under one character", "ab c", 0, {"a", "b ", "c"}},
+      {"empty line", "", 10, {""}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Rows(c.line, one, c.width), c.rows) << c.name;
+  }
+}
+
+TEST(LineWrapTest, UsesEachBytesWidth) {
+  AdvanceWidths widths(10);
+  widths.Set('i', 4);
+  widths.Set('m', 16);
+  widths.Set(0xE0, 12);  // à
+  EXPECT_EQ(Rows("iiiii mm", widths, 60), (Strings{"iiiii ", "mm"}));
+  EXPECT_EQ(Rows("mmmm", widths, 40), (Strings{"mm", "mm"}));
+  EXPECT_EQ(Rows("\xe0\xe0\xe0", widths, 24), (Strings{"\xe0\xe0", "\xe0"}));
+  widths.Set('x', 0);
+  EXPECT_EQ(widths['x'], 1) << "no character is narrower than 1";
+  EXPECT_EQ(RunWidth("mi\xe0!", 0, 3, widths), 16 + 4 + 12);
+}
+
+TEST(LineWrapTest, ALongLineIsBrokenARowAtATime) {
+  // Ten megabytes without a break: each row costs only its own bytes, and the
+  // rows cover the line exactly.
+  const std::string line(10 << 20, 'x');
+  const AdvanceWidths widths(7);
+  std::size_t from = 0;
+  std::size_t rows = 0;
+  while (from < line.size()) {
+    const std::size_t next = NextRowStart(line, from, widths, 700);
+    ASSERT_EQ(next - from, std::min<std::size_t>(100, line.size() - from));
+    from = next;
+    ++rows;
+  }
+  EXPECT_EQ(rows, (line.size() + 99) / 100);
+}
+
+TEST(LineWrapTest, HugeBlankRunsHangOnlySoFar) {
+  const std::string line = "a" + std::string(3 * kMaxHangingBlanks, ' ') + "b";
+  const Strings rows = Rows(line, AdvanceWidths(1), 10);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].size(), 10 + kMaxHangingBlanks) << "a, nine blanks that fit, then hanging";
+  EXPECT_EQ(rows.back(), "b");
+}
+
+TEST(LineWrapTest, BreaksAcrossTheGap) {
+  const ByteSpan line("uno d", "ue tre");
+  EXPECT_EQ(NextRowStart(line, 0, AdvanceWidths(1), 8), 8u);
+}
+
+TEST(LineWrapTest, PositionAtX) {
+  AdvanceWidths widths(10);
+  const std::string_view row = "abc";
+  EXPECT_EQ(PositionAtX(row, 0, 3, -5, widths), 0u);
+  EXPECT_EQ(PositionAtX(row, 0, 3, 4, widths), 0u);
+  EXPECT_EQ(PositionAtX(row, 0, 3, 5, widths), 1u);
+  EXPECT_EQ(PositionAtX(row, 0, 3, 24, widths), 2u);
+  EXPECT_EQ(PositionAtX(row, 0, 3, 99, widths), 3u);
+  EXPECT_EQ(PositionAtX(row, 1, 3, 6, widths), 2u) << "measured from the row's start";
+}
+
+}  // namespace
+}  // namespace text_editing

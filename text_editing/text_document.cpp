@@ -1,0 +1,147 @@
+#include "text_editing/text_document.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "text_editing/line_breaks.h"
+#include "text_editing/word_boundaries.h"
+
+namespace text_editing {
+
+void TextDocument::SetText(std::string text) {
+  if (!IsCrLfForm(text)) text = ToCrLf(text);
+  LineIndex index;
+  index.Build(text);
+  // Nothing below can fail.
+  TextChange change;
+  change.removed = Size();
+  change.removed_line_breaks = index_.LineFeeds();
+  change.inserted = text.size();
+  change.inserted_line_breaks = index.LineFeeds();
+  change.reset = true;
+  buffer_.Assign(std::move(text));
+  index_ = std::move(index);
+  undo_.Clear();
+  ++revision_;
+  if (on_change) on_change(change);
+}
+
+std::string_view TextDocument::Text() { return buffer_.Contiguous(); }
+
+ByteSpan TextDocument::Bytes(TextRange range) const {
+  const TextRange r = range.Normalized();
+  const std::size_t end = std::min(r.end, Size());
+  return buffer_.Span(std::min(r.start, end), end);
+}
+
+void TextDocument::CopyOut(TextRange range, char* out) const {
+  const ByteSpan bytes = Bytes(range);
+  std::copy(bytes.head.begin(), bytes.head.end(), out);
+  std::copy(bytes.tail.begin(), bytes.tail.end(), out + bytes.head.size());
+}
+
+std::string TextDocument::Copy(TextRange range) const { return Bytes(range).ToString(); }
+
+std::size_t TextDocument::LineStart(std::size_t line) const {
+  return index_.LineStart(buffer_.All(), std::min(line, index_.LineFeeds()));
+}
+
+std::size_t TextDocument::LineEnd(std::size_t line) const {
+  // Every line but the last ends with CR LF.
+  return line < index_.LineFeeds() ? LineStart(line + 1) - 2 : Size();
+}
+
+std::size_t TextDocument::LineOf(std::size_t offset) const {
+  return index_.LineFeedsBefore(buffer_.All(), std::min(offset, Size()));
+}
+
+ByteSpan TextDocument::Line(std::size_t line) const {
+  return Bytes({LineStart(line), LineEnd(line)});
+}
+
+std::size_t TextDocument::ClampPosition(std::size_t position) const {
+  if (position >= Size()) return Size();
+  if (position > 0 && buffer_[position] == '\n' && buffer_[position - 1] == '\r') {
+    return position - 1;
+  }
+  return position;
+}
+
+TextRange TextDocument::Replace(TextRange range, std::string_view bytes, EditKind kind) {
+  const TextRange r = range.Normalized();
+  const std::size_t start = ClampPosition(r.start);
+  std::size_t end = start;
+  if (!r.empty()) {
+    end = std::max(start, ClampPosition(r.end));
+    if (end < r.end && end < Size()) end += 2;  // an end inside a line break takes it whole
+  }
+  std::string converted;
+  if (!IsCrLfForm(bytes)) {
+    converted = ToCrLf(bytes);
+    bytes = converted;
+  } else if (buffer_.Overlaps(bytes)) {
+    converted.assign(bytes);  // making room may move the bytes
+    bytes = converted;
+  }
+  if (start == end && bytes.empty()) return TextRange::At(start);
+
+  std::string removed = Copy({start, end});
+  const std::size_t removed_line_breaks = CountLineFeeds(removed);
+  UndoStack::Recording recording = undo_.Prepare(start, std::move(removed), bytes, kind);
+  ReserveForEdits(bytes.size());
+  // Nothing below can fail.
+  buffer_.Replace(start, end - start, bytes);
+  const std::size_t inserted_line_breaks = CountLineFeeds(bytes);
+  index_.Update(buffer_.All(), start, end - start, removed_line_breaks, bytes.size(),
+                inserted_line_breaks);
+  ++revision_;
+  TextChange change;
+  change.offset = start;
+  change.removed = end - start;
+  change.inserted = bytes.size();
+  change.removed_line_breaks = removed_line_breaks;
+  change.inserted_line_breaks = inserted_line_breaks;
+  change.removed_text = undo_.Commit(std::move(recording));
+  if (on_change) on_change(change);
+  return {start, start + bytes.size()};
+}
+
+TextRange TextDocument::Undo() { return undo_.Undo(*this); }
+TextRange TextDocument::Redo() { return undo_.Redo(*this); }
+
+void TextDocument::ReserveForEdits(std::size_t bytes) {
+  buffer_.Reserve(bytes);
+  index_.Reserve(bytes);
+}
+
+void TextDocument::ApplyReserved(std::size_t offset, std::string_view removed,
+                                 std::string_view inserted) noexcept {
+  const std::size_t removed_line_breaks = CountLineFeeds(removed);
+  const std::size_t inserted_line_breaks = CountLineFeeds(inserted);
+  buffer_.Replace(offset, removed.size(), inserted);
+  index_.Update(buffer_.All(), offset, removed.size(), removed_line_breaks, inserted.size(),
+                inserted_line_breaks);
+  ++revision_;
+  TextChange change;
+  change.offset = offset;
+  change.removed = removed.size();
+  change.inserted = inserted.size();
+  change.removed_line_breaks = removed_line_breaks;
+  change.inserted_line_breaks = inserted_line_breaks;
+  change.removed_text = removed;
+  if (on_change) on_change(change);
+}
+
+TextRange TextDocument::WordAt(std::size_t offset) const {
+  return text_editing::WordAt(buffer_.All(), offset);
+}
+std::size_t TextDocument::NextWordStart(std::size_t offset) const {
+  return text_editing::NextWordStart(buffer_.All(), offset);
+}
+std::size_t TextDocument::PreviousWordStart(std::size_t offset) const {
+  return text_editing::PreviousWordStart(buffer_.All(), offset);
+}
+
+std::size_t TextDocument::BytesHeld() const { return buffer_.Capacity() + index_.BytesHeld(); }
+
+}  // namespace text_editing
