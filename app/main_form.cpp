@@ -1,12 +1,18 @@
 #include "app/main_form.h"
 
+#include <atomic>
+#include <string>
+#include <string_view>
+
 #include "text_loading/text_file.h"
 #include "words/word_lists.h"
 
 using components::TObject;
 
 namespace {
-// Pieces of long work, each some 10 to 20 ms, between which the window paints.
+// The commands' long work runs on a thread of its own (RunInBackground): the
+// ordering's last step, a sort, cannot be cut into short pieces. These pieces
+// only say how often the progress dialog moves.
 constexpr std::size_t kIsolaPieceBytes = 4 << 20;
 constexpr std::size_t kOrdinaPieceWords = 256 * 1024;
 }  // namespace
@@ -54,26 +60,43 @@ void TForm1::Memo1DropFile(TObject* /*Sender*/, const std::string& path) { LoadF
 
 void TForm1::LoadFile(const std::string& path) {
   // The whole file is read before the memo changes: a failure leaves it as it was.
-  Memo1.SetTextInPieces(text_loading::LoadTextFile(path), "Caricamento del testo...");
+  constexpr std::string_view kLabel = "Caricamento del testo...";
+  std::string text;
+  auto read = [&](std::atomic<std::size_t>&) { text = text_loading::LoadTextFile(path); };
+  if (!components::RunInBackground(kLabel, 1, /*cancellable=*/true, read)) return;
+  Memo1.SetTextInPieces(std::move(text), kLabel);
 }
 
 void TForm1::Esci1Click(TObject* /*Sender*/) { components::Halt(0); }
 
 void TForm1::IsolaClick(TObject* /*Sender*/) {
-  const std::string& text = Memo1.Text();
+  const std::string_view text = Memo1.Text();
   containers::PackedStrings found;
-  components::RunInPieces(
-      "Isolamento delle parole...", text.size(), /*cancellable=*/false, [&](std::size_t done) {
-        return words::IsolateWordsPiece(text, done, kIsolaPieceBytes, found);
-      });
+  auto isolate = [&](std::atomic<std::size_t>& done) {
+    for (std::size_t at = 0; at < text.size(); done = at) {
+      at = words::IsolateWordsPiece(text, at, kIsolaPieceBytes, found);
+    }
+  };
+  components::RunInBackground("Isolamento delle parole...", text.size(), /*cancellable=*/false,
+                              isolate);
   ListBox1.AddItems(std::move(found));
 }
 
 void TForm1::OrdinaClick(TObject* /*Sender*/) {
   const containers::PackedStrings& word_list = ListBox1.Items();
-  words::WordOrderer orderer(ListBox2.Items());
-  components::RunInPieces(
-      "Ordinamento delle parole...", word_list.size(), /*cancellable=*/false,
-      [&](std::size_t done) { return orderer.Add(word_list, done, kOrdinaPieceWords); });
-  ListBox2.AddItems(orderer.Finish());
+  const containers::PackedStrings& ordered = ListBox2.Items();
+  containers::PackedStrings more;
+  // Progress counts the ordered list's words taken in, then the word list's,
+  // then the word list's once more for the sort.
+  auto order = [&](std::atomic<std::size_t>& done) {
+    words::WordOrderer orderer(ordered);
+    done = ordered.size();
+    for (std::size_t at = 0; at < word_list.size(); done = ordered.size() + at) {
+      at = orderer.Add(word_list, at, kOrdinaPieceWords);
+    }
+    more = orderer.Finish();
+  };
+  components::RunInBackground("Ordinamento delle parole...", ordered.size() + 2 * word_list.size(),
+                              /*cancellable=*/false, order);
+  ListBox2.AddItems(std::move(more));
 }

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -27,6 +28,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
@@ -388,6 +390,22 @@ TEST_F(OpenFileTest, DroppingOneFileLoadsItAsApriWould) {
   EXPECT_EQ(form_.Memo1.Text(), "testo trascinato");
 }
 
+// A name from an older system, not valid UTF-8: its bytes come from the URL.
+TEST_F(OpenFileTest, DroppingAFileWhoseNameIsNotUtf8LoadsIt) {
+  const QByteArray folder = QFile::encodeName(dir_);
+  const QByteArray path = folder + "/citt\xe9.txt";
+  FILE* file = std::fopen(path.constData(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fputs("vecchio sistema\n", file);
+  std::fclose(file);
+  QMimeData one;
+  // As a file manager puts it: every byte that is not plain ASCII percent-encoded.
+  one.setUrls({QUrl::fromEncoded("file://" + path.toPercentEncoding("/"))});
+  DropOnMemo(form_, &one);
+  EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0].text.toStdString());
+  EXPECT_EQ(form_.Memo1.Text(), "vecchio sistema\r\n");
+}
+
 TEST_F(OpenFileTest, NothingIsDroppedWhileACommandRuns) {
   const QString file = Write("trascinato.txt", "caricato\n");
   form_.Memo1.SetText("parola lunga\r\n");
@@ -404,6 +422,33 @@ TEST_F(OpenFileTest, NothingIsDroppedWhileACommandRuns) {
   one.setUrls({QUrl::fromLocalFile(file)});
   DropOnMemo(form_, &one);  // and once the work is done, it is
   EXPECT_EQ(form_.Memo1.Text(), "caricato\r\n");
+}
+
+// Clicks on "Isola parole" made while it runs are not carried out afterwards.
+TEST_F(MainFormTest, ClicksDuringACommandAreNotReplayed) {
+  form_.Memo1.SetText("parola lunga\r\n");
+  form_.Show();
+  QWidget* isola = form_.Isola.Widget();
+  auto post_click = [isola] {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QCoreApplication::postEvent(
+          isola,
+          new QMouseEvent(type, QPointF(5, 5), isola->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier));
+    }
+  };
+  post_click();  // queued before the command: carried out
+  QCoreApplication::processEvents();
+  ASSERT_EQ(form_.ListBox1.Items().size(), 2u);
+  form_.Isola.OnClick = [&](components::TObject* sender) {
+    post_click();
+    post_click();
+    form_.IsolaClick(sender);
+  };
+  form_.Isola.Click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form_.ListBox1.Items().size(), 4u);  // once more, not three times
 }
 
 TEST_F(MainFormTest, ListsCopyTheCurrentItemAndSearchAsYouType) {

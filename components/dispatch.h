@@ -13,15 +13,18 @@
 
 #include "components/application.h"
 #include "components/object.h"
+#include "components/work_in_pieces.h"
 
 namespace components {
 
-// Runs `handler`, if there is one, and hands whatever it throws to the
-// application's error box: nothing crosses into Qt's event loop.
+// Runs `handler`, if there is one, as a command (see CommandScope), and hands
+// whatever it throws to the application's error box: nothing crosses into
+// Qt's event loop.
 template <class... Args>
 void Dispatch(const std::function<void(TObject*, Args...)>& handler, TObject* sender,
               const std::type_identity_t<Args>&... args) {
   if (!handler) return;
+  const CommandScope command;
   try {
     handler(sender, args...);
   } catch (...) {

@@ -67,7 +67,7 @@ class MemoEditor : public QPlainTextEdit {
     event->acceptProposedAction();
     const QList<QUrl> urls = event->mimeData()->urls();
     if (urls.size() == 1 && urls[0].isLocalFile()) {
-      Dispatch(memo_.OnDropFile, &memo_, LocalBytes(urls[0].toLocalFile()));
+      Dispatch(memo_.OnDropFile, &memo_, LocalBytes(urls[0]));
     }
   }
 

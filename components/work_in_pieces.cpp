@@ -2,9 +2,15 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QProgressDialog>
+#include <QWidget>
+#include <chrono>
+#include <exception>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "components/application.h"
 #include "components/windows1252_text.h"
@@ -13,7 +19,54 @@ namespace components {
 namespace {
 
 int progress_delay_ms = 500;
-bool busy = false;
+int command_depth = 0;
+bool busy_cursor = false;
+
+// Input on its way to a window other than a dialog is eaten while a command
+// runs. Qt's own ExcludeUserInputEvents would only hold it back until the
+// command ends and then deliver it, replaying every click made meanwhile.
+class InputRefuser : public QObject {
+ public:
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (!IsInput(event->type()) || !target->isWidgetType()) return false;
+    return qobject_cast<QDialog*>(static_cast<QWidget*>(target)->window()) == nullptr;
+  }
+
+ private:
+  static bool IsInput(QEvent::Type type) {
+    switch (type) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::ContextMenu:
+      case QEvent::InputMethod:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TabletPress:
+      case QEvent::TabletRelease:
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+InputRefuser* input_refuser = nullptr;
+
+void ShowBusyCursor() {
+  if (busy_cursor) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  busy_cursor = true;
+}
 
 // The progress dialog. One that cannot be cancelled cannot be closed either:
 // it goes when the work is done.
@@ -30,6 +83,10 @@ class WorkDialog : public QProgressDialog {
     setAutoReset(false);
   }
   static constexpr int kSteps = 1000;
+
+  void Show(std::size_t done, std::size_t total) {
+    setValue(static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * kSteps));
+  }
 
   void reject() override {
     if (cancellable_) QProgressDialog::reject();
@@ -48,50 +105,87 @@ class WorkDialog : public QProgressDialog {
   bool cancellable_;
 };
 
-// The busy cursor and the busy flag, for the time of the work.
-class BusyScope {
+// The progress dialog of one piece of long work: none until the work has run
+// the progress delay.
+class Progress {
  public:
-  BusyScope() {
-    busy = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+  Progress(std::string_view label, bool cancellable) : label_(label), cancellable_(cancellable) {
+    ShowBusyCursor();
+    clock_.start();
   }
-  ~BusyScope() {
-    QApplication::restoreOverrideCursor();
-    busy = false;
+
+  // Shows how far the work is; answers false once the user has cancelled.
+  bool Update(std::size_t done, std::size_t total) {
+    if (dialog_ == nullptr && done < total && clock_.elapsed() >= progress_delay_ms) {
+      dialog_ = std::make_unique<WorkDialog>(DecodeWindows1252(label_), cancellable_,
+                                             Application->DialogParent());
+      dialog_->setWindowTitle(Application->DialogTitle());
+      dialog_->show();
+    }
+    if (dialog_ != nullptr) dialog_->Show(done, total);
+    QApplication::processEvents();
+    return dialog_ == nullptr || !dialog_->wasCanceled();
   }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  std::string_view label_;
+  bool cancellable_;
+  QElapsedTimer clock_;
+  std::unique_ptr<WorkDialog> dialog_;
 };
 
 }  // namespace
 
+CommandScope::CommandScope() {
+  if (command_depth++ > 0) return;
+  input_refuser = new InputRefuser;
+  QCoreApplication::instance()->installEventFilter(input_refuser);
+}
+
+CommandScope::~CommandScope() {
+  if (--command_depth > 0) return;
+  // Input that arrived while the window did not answer (a click during a long
+  // step) is still queued: take it in now, while it is refused.
+  QCoreApplication::processEvents();
+  delete input_refuser;  // which uninstalls it
+  input_refuser = nullptr;
+  if (busy_cursor) {
+    QApplication::restoreOverrideCursor();
+    busy_cursor = false;
+  }
+}
+
+bool Busy() { return command_depth > 0; }
+
 bool RunInPieces(std::string_view label, std::size_t total, bool cancellable, const Step& step) {
-  const BusyScope busy_scope;
-  QElapsedTimer clock;
-  clock.start();
-  std::unique_ptr<WorkDialog> dialog;
+  const CommandScope command;
+  Progress progress(label, cancellable);
   for (std::size_t done = 0; done < total;) {
     done = step(done);
-    if (dialog == nullptr && done < total && clock.elapsed() >= progress_delay_ms) {
-      dialog = std::make_unique<WorkDialog>(DecodeWindows1252(label), cancellable,
-                                            Application->DialogParent());
-      dialog->setWindowTitle(Application->DialogTitle());
-      dialog->show();
-    }
-    if (dialog != nullptr) {
-      // Modal: the dialog takes input (its "Annulla"), the windows under it none.
-      dialog->setValue(static_cast<int>(static_cast<double>(done) / static_cast<double>(total) *
-                                        WorkDialog::kSteps));
-      QApplication::processEvents();
-      if (dialog->wasCanceled()) return false;
-    } else {
-      QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
+    if (!progress.Update(done, total)) return false;
   }
   return true;
 }
 
-bool Busy() { return busy; }
+bool RunInBackground(std::string_view label, std::size_t total, bool cancellable,
+                     const BackgroundWork& work) {
+  const CommandScope command;
+  auto progress = std::make_unique<Progress>(label, cancellable);
+  std::atomic<std::size_t> done{0};
+  std::future<void> result = std::async(std::launch::async, [&] { work(done); });
+  bool cancelled = false;
+  // Short waits, so that windows repaint at once and the dialog moves.
+  while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+    if (cancelled) {
+      QApplication::processEvents();
+    } else if (!progress->Update(std::min(done.load(std::memory_order_relaxed), total), total)) {
+      cancelled = true;
+      progress.reset();
+    }
+  }
+  result.get();
+  return !cancelled;
+}
 
 void SetProgressDelay(int milliseconds) { progress_delay_ms = milliseconds; }
 

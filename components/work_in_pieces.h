@@ -1,27 +1,56 @@
-// Long work done on the UI thread a piece at a time, with a busy cursor and,
-// once it takes a while, a modal progress dialog.
+// Commands and the long work inside them.
 //
-// Between pieces the event loop turns so that windows paint, but no user
-// input reaches the program: no other command can start meanwhile.
+// A command is what one handler does, from the click or key that starts it
+// to its end. While one runs, no click, key, wheel turn or drop reaches the
+// program's windows, and none is kept to be carried out afterwards: input is
+// refused, not deferred. Dialogs (the file dialog, the error box, the progress
+// dialog) take input as usual. Windows keep painting whenever the event loop
+// turns, which long work makes it do at least every few milliseconds.
+//
+// Long work shows a busy cursor at once, which stays until the command ends,
+// and once it has run the progress delay, a modal progress dialog.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string_view>
 
 namespace components {
 
-// `step(done)` does the piece that starts at `done` (of `total`) and answers
-// the new amount done; it is called until that reaches `total`. A busy cursor
-// shows at once; once the work has run the progress delay, a modal progress
-// dialog labelled `label` shows how far it is, with an "Annulla" button when
-// `cancellable`. Answers false when the user cancelled; the work then stopped
-// between pieces.
+// Marks a command for its lifetime. Scopes nest; the outermost one, when it
+// ends, takes in whatever input arrived meanwhile and drops it.
+class CommandScope {
+ public:
+  CommandScope();
+  ~CommandScope();
+  CommandScope(const CommandScope&) = delete;
+  CommandScope& operator=(const CommandScope&) = delete;
+};
+
+// Whether a command is under way: nothing else may start meanwhile.
+bool Busy();
+
+// Work on this thread, a piece at a time. `step(done)` does the piece that
+// starts at `done` (of `total`) and answers the new amount done; it is called
+// until that reaches `total`, and the event loop turns between pieces.
+// The progress dialog has an "Annulla" button when `cancellable`; answers
+// false when the user cancelled, and the work then stopped between pieces.
 using Step = std::function<std::size_t(std::size_t done)>;
 bool RunInPieces(std::string_view label, std::size_t total, bool cancellable, const Step& step);
 
-// Whether long work is under way: nothing else may start meanwhile.
-bool Busy();
+// Work on a thread of its own, for work that cannot be cut into short pieces.
+// `work` stores in `done` how much of `total` it has done, as it goes; this
+// thread turns the event loop meanwhile and returns when the work is over,
+// rethrowing whatever it threw. Work cannot be stopped half-way: when the user
+// presses "Annulla" (only there when `cancellable`), the dialog goes, the
+// work runs to its end unseen and the answer is false, for the caller to
+// drop what it made. The work must touch nothing that belongs to Qt
+// or that the event loop may change: since no input arrives during a command,
+// data the user changes (the memo's text, the lists' items) stays as it is.
+using BackgroundWork = std::function<void(std::atomic<std::size_t>& done)>;
+bool RunInBackground(std::string_view label, std::size_t total, bool cancellable,
+                     const BackgroundWork& work);
 
 // How long work runs before its progress dialog shows; 500 ms unless a test
 // sets another.

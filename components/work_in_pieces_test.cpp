@@ -3,10 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
 #include <vector>
+
+#include "components/button.h"
+#include "components/form.h"
 
 namespace components {
 namespace {
@@ -67,6 +75,120 @@ TEST_F(RunInPiecesTest, AnnullaStopsWorkThatCanBeCancelled) {
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(Dialog(), nullptr);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(RunInPiecesTest, BackgroundWorkShowsProgressAndGivesBackItsFailure) {
+  const bool done = RunInBackground("Ordinamento delle parole...", 100, false,
+                                    [&](std::atomic<std::size_t>& progress) {
+                                      for (std::size_t i = 0; i <= 100; i += 25) {
+                                        progress = i;
+                                        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                                      }
+                                    });
+  EXPECT_TRUE(done);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(Dialog(), nullptr);
+
+  EXPECT_THROW(
+      RunInBackground("Ordinamento delle parole...", 1, false,
+                      [](std::atomic<std::size_t>&) { throw std::length_error("troppo"); }),
+      std::length_error);
+  EXPECT_FALSE(Busy());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(RunInPiecesTest, AnnullaLeavesBackgroundWorkToEndUnseen) {
+  std::atomic<bool> finished = false;
+  bool dialog_gone_before_the_end = false;
+  QTimer::singleShot(50, [] {
+    QProgressDialog* dialog = Dialog();
+    auto* annulla = dialog == nullptr ? nullptr : dialog->findChild<QPushButton*>();
+    ASSERT_NE(annulla, nullptr);
+    annulla->click();
+  });
+  QTimer::singleShot(200, [&] { dialog_gone_before_the_end = Dialog() == nullptr && !finished; });
+  const bool done =
+      RunInBackground("Caricamento del testo...", 2, true, [&](std::atomic<std::size_t>&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        finished = true;
+      });
+  EXPECT_FALSE(done);
+  EXPECT_TRUE(finished);  // the work is never cut off half-way
+  EXPECT_TRUE(dialog_gone_before_the_end);
+  EXPECT_FALSE(Busy());
+}
+
+// Clicks that arrive while a command runs must be dropped, not kept for later.
+class CommandTest : public testing::Test {
+ protected:
+  // A click on `button` queued as a window system delivers it.
+  static void PostClick(TButton& button) {
+    QWidget* widget = button.Widget();
+    const QPointF at(5, 5);
+    const QPointF global = widget->mapToGlobal(at);
+    QCoreApplication::postEvent(
+        widget, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(
+        widget, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier));
+  }
+
+  void SetUp() override {
+    form_.SetBounds(0, 0, 300, 100);
+    slow_.SetBounds(10, 10, 100, 30);
+    other_.SetBounds(150, 10, 100, 30);
+    other_.OnClick = [this](TObject*) { ++other_clicks_; };
+    form_.Show();
+  }
+
+  TForm form_;
+  TButton slow_{form_, "Lento"};
+  TButton other_{form_, "Altro"};
+  int other_clicks_ = 0;
+};
+
+TEST_F(CommandTest, AQueuedClickIsCarriedOutWhenNoCommandRuns) {
+  PostClick(other_);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(other_clicks_, 1);  // the way of posting works: the tests below mean something
+}
+
+TEST_F(CommandTest, ClicksDuringAFreezeAreDroppedWhenItEnds) {
+  slow_.OnClick = [this](TObject*) {
+    // The user clicks twice while the window does not answer.
+    PostClick(other_);
+    PostClick(slow_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  };
+  int slow_clicks = 0;
+  const TNotifyEvent slow = slow_.OnClick;
+  slow_.OnClick = [&](TObject* sender) {
+    ++slow_clicks;
+    slow(sender);
+  };
+  slow_.Click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(slow_clicks, 1);
+  EXPECT_EQ(other_clicks_, 0);
+  EXPECT_FALSE(Busy());
+}
+
+TEST_F(CommandTest, ClicksDuringLongWorkAreDroppedWhileItPaints) {
+  slow_.OnClick = [this](TObject*) {
+    RunInPieces("Isolamento delle parole...", 3, false, [this](std::size_t done) {
+      EXPECT_TRUE(Busy());
+      PostClick(other_);
+      return done + 1;
+    });
+    RunInBackground("Ordinamento delle parole...", 1, false, [](std::atomic<std::size_t>&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    });
+    PostClick(other_);
+  };
+  slow_.Click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(other_clicks_, 0);
 }
 
 }  // namespace
