@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing parole need,
-# and only those that are missing. Needs root (or prints the line to run).
+# Installs the Debian packages that parole needs, and only those that are
+# missing: `install-deps.sh run` for building and running the program,
+# `install-deps.sh test` (the default) for that and every test. Needs root (or
+# prints the line to run).
 set -euo pipefail
 
-packages=(
+run_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-translations-l10n qt6-qpa-plugins fonts-dejavu-core
+)
+test_packages=(
+  "${run_packages[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format-14
   util-linux bc
   desktop-file-utils appstream dpkg-dev
 )
+case "${1:-test}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${test_packages[@]}") ;;
+  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
