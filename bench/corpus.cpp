@@ -127,4 +127,25 @@ containers::PackedStrings MakeWordList(std::size_t count, std::uint64_t seed) {
   return list;
 }
 
+std::string MakeDistinctWords(std::size_t count, std::uint64_t seed) {
+  Random rng(seed);
+  std::string text;
+  text.reserve(count * 11);
+  for (std::size_t i = 0; i < count; ++i) {
+    // The first six letters write i in base 26, lowest digit first (26^6 is
+    // over 300 million), so words differ and neighbours start unalike; random
+    // letters pad the rest.
+    const std::size_t length = 6 + rng.Below(7);
+    std::size_t n = i;
+    for (std::size_t k = 0; k < length; ++k) {
+      const std::size_t digit = k < 6 ? n % 26 : rng.Below(26);
+      n /= 26;
+      text += static_cast<char>((rng.Below(4) == 0 ? 'A' : 'a') + digit);
+    }
+    text += (i + 1) % 10 == 0 ? "\r\n" : " ";
+  }
+  text += "\r\n";
+  return text;
+}
+
 }  // namespace bench

@@ -24,4 +24,9 @@ std::string MakeProse(std::size_t bytes, std::uint64_t seed = 1);
 // them (five bytes or more, case as in the text).
 containers::PackedStrings MakeWordList(std::size_t count, std::uint64_t seed = 1);
 
+// A text of `count` words that all differ, ignoring case: letters only, 6 to
+// 12 bytes, mixed case, ten to a line ending in CR LF. The
+// hardest case for "Ordina ", where every word is a new key.
+std::string MakeDistinctWords(std::size_t count, std::uint64_t seed = 1);
+
 }  // namespace bench

@@ -1,6 +1,9 @@
 // Drives the real window offscreen on a generated text: "Apri..." on a file of
 // the given size, "Isola parole", "Ordina ", each timed, with the process's
-// peak memory after each step. Usage: window_bench [megabytes...] (default 10).
+// peak memory after each step and the longest time the event loop did not
+// turn. Usage: window_bench [megabytes...] (default 10) for prose, or
+// window_bench --distinct [millions...] for a text of that many words that all
+// differ, where "Ordina " has the most to do.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 
 #include "app/main_form.h"
 #include "bench/corpus.h"
@@ -54,11 +58,42 @@ void Time(const char* what, Step step) {
 
 }  // namespace
 
+// "Isola parole" and "Ordina " on `millions` million distinct words, and
+// "Ordina " once more with all of them already ordered.
+void DistinctWords(components::TApplication& application, const QTemporaryDir& dir,
+                   std::size_t millions) {
+  const QString path = dir.filePath(QString("distinct-%1.txt").arg(millions));
+  {
+    const std::string text = bench::MakeDistinctWords(millions * 1'000'000);
+    std::ofstream(path.toStdString(), std::ios::binary).write(text.data(), std::ssize(text));
+  }
+  application.SetModalRunner([&](QDialog& dialog) {
+    static_cast<QFileDialog&>(dialog).selectFile(path);
+    return int(QDialog::Accepted);
+  });
+  TForm1 form;
+  form.Show();
+  QApplication::processEvents();
+  std::printf("%zu million distinct words:\n", millions);
+  Time("Apri...", [&] { form.Apri1.Click(); });
+  Time("Isola parole", [&] { form.Isola.Click(); });
+  Time("Ordina", [&] { form.Ordina.Click(); });
+  Time("Ordina again", [&] { form.Ordina.Click(); });
+  std::printf("  %zu words, %zu in order\n", form.ListBox1.Items().size(),
+              form.ListBox2.Items().size());
+}
+
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   components::TApplication application(argc, argv);
   application.Initialize();
   QTemporaryDir dir;
+  if (argc > 1 && std::string_view(argv[1]) == "--distinct") {
+    for (int a = 2; a < argc || a == 2; ++a) {
+      DistinctWords(application, dir, a < argc ? std::strtoul(argv[a], nullptr, 10) : 1);
+    }
+    return 0;
+  }
   for (int a = 1; a < argc || a == 1; ++a) {
     const std::size_t megabytes = a < argc ? std::strtoul(argv[a], nullptr, 10) : 10;
     const QString path = dir.filePath(QString("prose-%1.txt").arg(megabytes));
