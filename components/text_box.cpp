@@ -1,21 +1,42 @@
 #include "components/text_box.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGlyphRun>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleHints>
 #include <QTimerEvent>
 #include <QWheelEvent>
 #include <algorithm>
-#include <cstring>
 #include <exception>
+#include <functional>
 
 #include "components/application.h"
+#include "components/text_box_accessible.h"
 #include "components/windows1252_text.h"
+#include "encoding/windows1252.h"
 
 namespace components {
+
+using text_editing::ByteSpan;
+using text_editing::EditKind;
+using text_editing::TextRange;
 
 namespace {
 
@@ -49,133 +70,230 @@ void GuardedPaint(QObject* context, Body&& body) {
   }
 }
 
-bool IsBlank(unsigned char b) { return b == ' ' || b == '\t'; }
-
-// Where the row that starts at `from` in `line` ends: after the last blank
-// that fits within `width`, else inside the word at the width; at least one
-// character per row; blanks at a row's end hang past the width.
-std::size_t NextRowStart(std::string_view line, std::size_t from,
-                         const std::array<int, 256>& widths, int width) {
-  long x = 0;
-  std::size_t break_after_blank = 0;  // 0: none yet
-  std::size_t i = from;
-  while (i < line.size()) {
-    const auto b = static_cast<unsigned char>(line[i]);
-    if (IsBlank(b)) {
-      x += widths[b];
-      ++i;
-      break_after_blank = i;
-      continue;
-    }
-    if (x + widths[b] > width && i > from) {
-      return break_after_blank != 0 ? break_after_blank : i;
-    }
-    x += widths[b];
-    ++i;
+// Text for the clipboard or a drag: the bytes as they were when copied,
+// turned into Unicode only when another program asks for them.
+class TextMimeData : public QMimeData {
+ public:
+  explicit TextMimeData(std::string bytes) : bytes_(std::move(bytes)) {}
+  QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+  bool hasFormat(const QString& format) const override {
+    return format == QLatin1String("text/plain");
   }
-  return line.size();
+
+ protected:
+  QVariant retrieveData(const QString& format, QMetaType) const override {
+    if (format != QLatin1String("text/plain")) return {};
+    return TextBox::ToPlainText(ByteSpan(bytes_));
+  }
+
+ private:
+  std::string bytes_;
+};
+
+// The X11 primary selection: whatever the box has selected when another
+// program asks, as long as the text has not changed since it was selected.
+class SelectionMimeData : public QMimeData {
+ public:
+  SelectionMimeData(const TextBox* box, TextRange range)
+      : box_(const_cast<TextBox*>(box)), range_(range), revision_(box->Document().Revision()) {}
+  QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+  bool hasFormat(const QString& format) const override {
+    return format == QLatin1String("text/plain");
+  }
+
+ protected:
+  QVariant retrieveData(const QString& format, QMetaType) const override {
+    if (format != QLatin1String("text/plain") || box_.isNull() ||
+        box_->Document().Revision() != revision_) {
+      return {};
+    }
+    return TextBox::ToPlainText(box_->Document().Bytes(range_));
+  }
+
+ private:
+  QPointer<TextBox> box_;
+  TextRange range_;
+  std::uint64_t revision_;
+};
+
+// What a key press types, if anything: printable text without Ctrl, Alt or
+// Meta (Ctrl with Alt is AltGr on some systems, and types).
+bool TypesText(const QKeyEvent* event) {
+  const QString text = event->text();
+  if (text.isEmpty()) return false;
+  const Qt::KeyboardModifiers mods = event->modifiers();
+  const bool alt_gr = (mods & Qt::ControlModifier) && (mods & Qt::AltModifier);
+  if ((mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !alt_gr) return false;
+  const QChar c = text.at(0);
+  return c.isPrint() || c.category() == QChar::Other_Format ||
+         c.category() == QChar::Other_PrivateUse ||
+         (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
 }
 
+// The keys a text box takes before any shortcut of the window can.
+bool IsTextEditingKey(const QKeyEvent* event) {
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  if (mods == Qt::NoModifier || mods == Qt::ShiftModifier) {
+    switch (event->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Delete:
+      case Qt::Key_Home:
+      case Qt::Key_End:
+      case Qt::Key_Backspace:
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+        return true;
+      default:
+        return event->key() < Qt::Key_Escape;
+    }
+  }
+  for (QKeySequence::StandardKey key :
+       {QKeySequence::Copy, QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Redo,
+        QKeySequence::Undo, QKeySequence::SelectAll, QKeySequence::MoveToNextWord,
+        QKeySequence::MoveToPreviousWord, QKeySequence::MoveToStartOfDocument,
+        QKeySequence::MoveToEndOfDocument, QKeySequence::SelectNextWord,
+        QKeySequence::SelectPreviousWord, QKeySequence::SelectStartOfLine,
+        QKeySequence::SelectEndOfLine, QKeySequence::SelectStartOfDocument,
+        QKeySequence::SelectEndOfDocument, QKeySequence::DeleteStartOfWord,
+        QKeySequence::DeleteEndOfWord}) {
+    if (event->matches(key)) return true;
+  }
+  return false;
+}
+
+// The scroll bar counts bytes, in steps large enough for an int.
+std::size_t ScrollScale(std::size_t size) { return size / 0x3fffffff + 1; }
+
 }  // namespace
+
+QString TextBox::ToPlainText(const ByteSpan& bytes) {
+  QString text;
+  text.reserve(static_cast<qsizetype>(bytes.size()));
+  for (std::string_view piece : {bytes.head, bytes.tail}) {
+    for (unsigned char b : piece) {
+      if (b != '\r') text.append(QChar(encoding::Windows1252ToUnicode(b)));
+    }
+  }
+  return text;
+}
 
 TextBox::TextBox(QWidget* parent) : QAbstractScrollArea(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
+  setAcceptDrops(true);
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);
   viewport()->setCursor(Qt::IBeamCursor);
   connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
           [this](int action) { Guarded([&] { OnScrollAction(action); }); });
+  document_.on_change = [this](const text_editing::TextChange& change) { OnChange(change); };
+  InstallTextBoxAccessibility();
   MeasureFont();
   UpdateScrollBar();
 }
 
-TextBox::~TextBox() = default;
+TextBox::~TextBox() { document_.on_change = nullptr; }
 
-std::string_view TextBox::Text() const { return text_; }
+std::string_view TextBox::Text() const { return document_.Text(); }
 
 void TextBox::SetText(std::string text) {
-  // Lone CR and LF become CR LF.
-  bool crlf = true;
-  for (std::size_t i = text.find_first_of("\r\n"); i != std::string::npos;
-       i = text.find_first_of("\r\n", i + 2)) {
-    if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') {
-      crlf = false;
-      break;
+  document_.SetText(std::move(text));
+  CaretMoved();
+}
+
+void TextBox::SetSelection(std::size_t anchor, std::size_t caret) {
+  anchor_ = document_.ClampPosition(anchor);
+  caret_ = document_.ClampPosition(caret);
+  wanted_x_ = -1;
+  document_.BreakUndoGroup();
+  CaretMoved();
+}
+
+// The caret, the anchor and the view's top follow every change of the text.
+void TextBox::OnChange(const text_editing::TextChange& change) {
+  auto follow = [&](std::size_t& pos) {
+    if (change.reset) {
+      pos = 0;
+    } else if (pos >= change.offset + change.removed) {
+      pos = pos - change.removed + change.inserted;
+    } else if (pos > change.offset) {
+      pos = change.offset;
     }
+  };
+  follow(anchor_);
+  follow(caret_);
+  follow(top_);
+  try {
+    top_ = PlaceAt(top_).start;
+    UpdateScrollBar();
+  } catch (...) {
+    top_ = 0;  // the listener may not throw; the top row is always right
   }
-  if (!crlf) {
-    std::string fixed;
-    fixed.reserve(text.size() + text.size() / 8);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\r' || text[i] == '\n') {
-        fixed += "\r\n";
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      } else {
-        fixed += text[i];
-      }
-    }
-    text = std::move(fixed);
-  }
-  text_ = std::move(text);
-  caret_ = 0;
-  top_ = 0;
-  UpdateScrollBar();
+  AnnounceTextChange(this, change);
   viewport()->update();
 }
 
 // ---- Lines and rows -------------------------------------------------------
 
-std::size_t TextBox::LineStartOf(std::size_t pos) const {
-  const std::size_t lf = pos == 0 ? std::string::npos : text_.rfind('\n', pos - 1);
-  return lf == std::string::npos ? 0 : lf + 1;
-}
-
-std::size_t TextBox::LineEndOf(std::size_t pos) const {
-  const std::size_t cr = text_.find("\r\n", pos);
-  return cr == std::string::npos ? text_.size() : cr;
-}
-
 int TextBox::WrapWidth() const { return std::max(1, viewport()->width() - 2 * kMargin); }
 
-std::size_t TextBox::RowEnd(std::size_t row_start) const {
-  const std::size_t line_start = LineStartOf(row_start);
-  const std::size_t line_end = LineEndOf(row_start);
-  const std::size_t segment = line_start + (row_start - line_start) / kWrapSegment * kWrapSegment;
-  const std::string_view bytes(text_.data() + segment,
-                               std::min(line_end, segment + kWrapSegment) - segment);
-  return segment + NextRowStart(bytes, row_start - segment, widths_, WrapWidth());
+TextBox::RowPlace TextBox::PlaceOfRow(std::size_t row_start) const {
+  RowPlace row;
+  const std::size_t line = document_.LineOf(row_start);
+  row.line_start = document_.LineStart(line);
+  row.line_end = document_.LineEnd(line);
+  row.segment = row.line_start + (row_start - row.line_start) / kWrapSegment * kWrapSegment;
+  row.segment_end = std::min(row.line_end, row.segment + kWrapSegment);
+  row.start = row_start;
+  const ByteSpan bytes = document_.Bytes({row.segment, row.segment_end});
+  row.end = row.segment +
+            text_editing::NextRowStart(bytes, row_start - row.segment, widths_, WrapWidth());
+  return row;
 }
 
-std::size_t TextBox::RowStartAt(std::size_t pos) const {
-  pos = std::min(pos, text_.size());
-  const std::size_t line_start = LineStartOf(pos);
-  const std::size_t line_end = LineEndOf(pos);
-  if (pos > line_end) pos = line_end;  // between CR and LF
-  std::size_t k = (pos - line_start) / kWrapSegment;
+TextBox::RowPlace TextBox::PlaceAt(std::size_t pos) const {
+  pos = document_.ClampPosition(pos);
+  RowPlace row;
+  const std::size_t line = document_.LineOf(pos);
+  row.line_start = document_.LineStart(line);
+  row.line_end = document_.LineEnd(line);
+  std::size_t k = (pos - row.line_start) / kWrapSegment;
   // The end of a line that fills its last segment belongs to that segment.
-  if (pos == line_end && k > 0 && (pos - line_start) % kWrapSegment == 0) --k;
-  const std::size_t segment = line_start + k * kWrapSegment;
-  const std::string_view bytes(text_.data() + segment,
-                               std::min(line_end, segment + kWrapSegment) - segment);
-  std::size_t row = 0;
+  if (pos == row.line_end && k > 0 && (pos - row.line_start) % kWrapSegment == 0) --k;
+  row.segment = row.line_start + k * kWrapSegment;
+  row.segment_end = std::min(row.line_end, row.segment + kWrapSegment);
+  const ByteSpan bytes = document_.Bytes({row.segment, row.segment_end});
   const int width = WrapWidth();
+  std::size_t start = 0;
   for (;;) {
-    const std::size_t end = NextRowStart(bytes, row, widths_, width);
-    if (segment + end > pos || end >= bytes.size()) return segment + row;
-    row = end;
+    const std::size_t end = text_editing::NextRowStart(bytes, start, widths_, width);
+    if (row.segment + end > pos || end >= bytes.size()) {
+      row.start = row.segment + start;
+      row.end = row.segment + end;
+      return row;
+    }
+    start = end;
   }
 }
 
+TextBox::Row TextBox::RowAt(std::size_t pos) const {
+  const RowPlace place = PlaceAt(pos);
+  return {place.start, place.end};
+}
+
 bool TextBox::NextRow(std::size_t row_start, std::size_t* next) const {
-  const std::size_t end = RowEnd(row_start);
-  const std::size_t line_end = LineEndOf(row_start);
-  if (end < line_end) {
-    *next = end;
-  } else if (line_end < text_.size()) {
-    *next = line_end + 2;
+  const RowPlace row = PlaceOfRow(row_start);
+  if (row.end < row.line_end) {
+    *next = row.end;
+  } else if (row.line_end < document_.Size()) {
+    *next = row.line_end + 2;
   } else {
     return false;
   }
@@ -184,9 +302,26 @@ bool TextBox::NextRow(std::size_t row_start, std::size_t* next) const {
 
 bool TextBox::PreviousRow(std::size_t row_start, std::size_t* previous) const {
   if (row_start == 0) return false;
-  const std::size_t line_start = LineStartOf(row_start);
-  *previous = RowStartAt(row_start > line_start ? row_start - 1 : row_start - 2);
+  const std::size_t line_start = document_.LineStart(document_.LineOf(row_start));
+  *previous = PlaceAt(row_start > line_start ? row_start - 1 : row_start - 2).start;
   return true;
+}
+
+int TextBox::XOf(const RowPlace& row, std::size_t pos) const {
+  const ByteSpan bytes = document_.Bytes({row.segment, row.segment_end});
+  return kMargin +
+         static_cast<int>(text_editing::RunWidth(bytes, row.start - row.segment,
+                                                 std::min(pos, row.end) - row.segment, widths_));
+}
+
+std::size_t TextBox::PositionInRow(const RowPlace& row, long long x) const {
+  const ByteSpan bytes = document_.Bytes({row.segment, row.segment_end});
+  std::size_t pos =
+      row.segment + text_editing::PositionAtX(bytes, row.start - row.segment, row.end - row.segment,
+                                              x - kMargin, widths_);
+  // The end of a wrapped row is the next row's start: stay on this one.
+  if (pos == row.end && row.end < row.line_end && pos > row.start) --pos;
+  return pos;
 }
 
 int TextBox::RowsPerPage() const {
@@ -194,7 +329,7 @@ int TextBox::RowsPerPage() const {
 }
 
 std::size_t TextBox::LastPageTop() const {
-  std::size_t top = RowStartAt(text_.size());
+  std::size_t top = PlaceAt(document_.Size()).start;
   for (int i = 1; i < RowsPerPage(); ++i) {
     if (!PreviousRow(top, &top)) break;
   }
@@ -205,20 +340,43 @@ std::vector<TextBox::Row> TextBox::RowsOnScreen() const {
   std::vector<Row> rows;
   std::size_t row = top_;
   for (int y = kMargin; y < viewport()->height(); y += RowHeight()) {
-    rows.push_back({row, RowEnd(row)});
+    const RowPlace place = PlaceOfRow(row);
+    rows.push_back({place.start, place.end});
     if (!NextRow(row, &row)) break;
   }
   return rows;
 }
 
+QRect TextBox::CharacterRect(std::size_t pos) const {
+  pos = document_.ClampPosition(pos);
+  const RowPlace place = PlaceAt(pos);
+  std::size_t row = top_;
+  for (int y = kMargin; y < viewport()->height(); y += RowHeight()) {
+    if (row == place.start) {
+      const int width = pos < place.end ? widths_[document_.ByteAt(pos)] : 0;
+      return QRect(XOf(place, pos), y, width, RowHeight());
+    }
+    if (row > place.start || !NextRow(row, &row)) break;
+  }
+  return QRect();
+}
+
+std::size_t TextBox::PositionAt(QPoint point) const {
+  long rows = (point.y() - kMargin) / RowHeight();
+  if (point.y() < kMargin) rows = -1 - (kMargin - point.y() - 1) / RowHeight();
+  std::size_t row = top_;
+  for (; rows > 0; --rows) {
+    if (!NextRow(row, &row)) {
+      return document_.Size();  // below the last row
+    }
+  }
+  for (; rows < 0; ++rows) {
+    if (!PreviousRow(row, &row)) return 0;
+  }
+  return PositionInRow(PlaceOfRow(row), point.x());
+}
+
 // ---- Scrolling ------------------------------------------------------------
-
-namespace {
-
-// The scroll bar counts bytes, in steps large enough for an int.
-std::size_t ScrollScale(std::size_t size) { return size / 0x3fffffff + 1; }
-
-}  // namespace
 
 void TextBox::ScrollRows(long rows) {
   const std::size_t last = LastPageTop();
@@ -235,14 +393,18 @@ void TextBox::ScrollRows(long rows) {
 void TextBox::UpdateScrollBar() {
   const std::size_t last = LastPageTop();
   top_ = std::min(top_, last);
-  const std::size_t scale = ScrollScale(text_.size());
+  const std::size_t scale = ScrollScale(document_.Size());
   QScrollBar* bar = verticalScrollBar();
   bar->setRange(0, static_cast<int>(last / scale));
   // A page is about as many bytes as the screen shows.
   const std::vector<Row> rows = RowsOnScreen();
   const std::size_t shown = rows.empty() ? 0 : rows.back().end - rows.front().start;
   bar->setPageStep(static_cast<int>(std::max<std::size_t>(1, shown / scale)));
-  bar->setValue(static_cast<int>(top_ / scale));
+  SyncScrollBar();
+}
+
+void TextBox::SyncScrollBar() {
+  verticalScrollBar()->setValue(static_cast<int>(top_ / ScrollScale(document_.Size())));
 }
 
 void TextBox::OnScrollAction(int action) {
@@ -263,21 +425,40 @@ void TextBox::OnScrollAction(int action) {
       return;  // a drag: scrollContentsBy follows the bar
   }
   // The bar then takes this position as its value.
-  verticalScrollBar()->setSliderPosition(static_cast<int>(top_ / ScrollScale(text_.size())));
+  verticalScrollBar()->setSliderPosition(static_cast<int>(top_ / ScrollScale(document_.Size())));
 }
 
 void TextBox::scrollContentsBy(int, int) {
   Guarded([&] {
     // Moved by the user: the top row is the one at the bar's place in the text.
     const QScrollBar* bar = verticalScrollBar();
-    const std::size_t scale = ScrollScale(text_.size());
+    const std::size_t scale = ScrollScale(document_.Size());
     if (static_cast<std::size_t>(bar->value()) != top_ / scale) {
       top_ = bar->value() == bar->maximum()
                  ? LastPageTop()
-                 : RowStartAt(static_cast<std::size_t>(bar->value()) * scale);
+                 : PlaceAt(static_cast<std::size_t>(bar->value()) * scale).start;
     }
     viewport()->update();
   });
+}
+
+void TextBox::EnsureVisible(std::size_t pos) {
+  const std::size_t row = PlaceAt(pos).start;
+  if (row < top_) {
+    top_ = row;
+  } else {
+    std::size_t shown = top_;
+    for (int i = 0; i < RowsPerPage(); ++i) {
+      if (shown == row) return;
+      if (!NextRow(shown, &shown)) break;
+    }
+    top_ = row;
+    for (int i = 1; i < RowsPerPage(); ++i) {
+      if (!PreviousRow(top_, &top_)) break;
+    }
+  }
+  SyncScrollBar();
+  viewport()->update();
 }
 
 void TextBox::wheelEvent(QWheelEvent* event) {
@@ -287,7 +468,7 @@ void TextBox::wheelEvent(QWheelEvent* event) {
     wheel_rest_ %= QWheelEvent::DefaultDeltasPerStep;
     if (notches != 0) {
       ScrollRows(-notches * QApplication::wheelScrollLines());
-      verticalScrollBar()->setValue(static_cast<int>(top_ / ScrollScale(text_.size())));
+      SyncScrollBar();
     }
     event->accept();
   });
@@ -296,12 +477,607 @@ void TextBox::wheelEvent(QWheelEvent* event) {
 void TextBox::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   Guarded([&] {
-    top_ = RowStartAt(top_);  // rows wrap anew at the new width
+    top_ = PlaceAt(top_).start;  // rows wrap anew at the new width
     UpdateScrollBar();
   });
 }
 
-// ---- Font, colours, caret -------------------------------------------------
+// ---- The caret and the keys -----------------------------------------------
+
+std::size_t TextBox::CharBefore(std::size_t pos) const {
+  if (pos == 0) return 0;
+  return pos >= 2 && document_.ByteAt(pos - 1) == '\n' ? pos - 2 : pos - 1;
+}
+
+std::size_t TextBox::CharAfter(std::size_t pos) const {
+  if (pos >= document_.Size()) return document_.Size();
+  return document_.ByteAt(pos) == '\r' ? pos + 2 : pos + 1;
+}
+
+// The row start `rows` rows away from the row of `pos`, as far as there are.
+std::size_t TextBox::RowsAway(std::size_t pos, long rows) const {
+  std::size_t row = PlaceAt(pos).start;
+  for (; rows > 0; --rows) {
+    if (!NextRow(row, &row)) break;
+  }
+  for (; rows < 0; ++rows) {
+    if (!PreviousRow(row, &row)) break;
+  }
+  return row;
+}
+
+void TextBox::MoveCaret(std::size_t pos, bool extend) {
+  caret_ = pos;
+  if (!extend) anchor_ = pos;
+  document_.BreakUndoGroup();
+}
+
+bool TextBox::MoveKey(QKeyEvent* event) {
+  using Key = QKeySequence;
+  const TextRange selection = Selection().Normalized();
+  const auto matches = [event](Key::StandardKey move, Key::StandardKey select, bool* extend) {
+    *extend = event->matches(select);
+    return *extend || event->matches(move);
+  };
+  bool extend = false;
+  std::size_t pos = caret_;
+  bool vertical = false;
+  if (matches(Key::MoveToNextChar, Key::SelectNextChar, &extend)) {
+    pos = !extend && !selection.empty() ? selection.end : CharAfter(caret_);
+  } else if (matches(Key::MoveToPreviousChar, Key::SelectPreviousChar, &extend)) {
+    pos = !extend && !selection.empty() ? selection.start : CharBefore(caret_);
+  } else if (matches(Key::MoveToNextWord, Key::SelectNextWord, &extend)) {
+    pos = document_.NextWordStart(caret_);
+  } else if (matches(Key::MoveToPreviousWord, Key::SelectPreviousWord, &extend)) {
+    pos = document_.PreviousWordStart(caret_);
+  } else if (matches(Key::MoveToStartOfLine, Key::SelectStartOfLine, &extend)) {
+    pos = PlaceAt(caret_).start;
+  } else if (matches(Key::MoveToEndOfLine, Key::SelectEndOfLine, &extend)) {
+    const RowPlace row = PlaceAt(caret_);
+    // A wrapped row ends before the blank it broke at, or the character that
+    // the next row would show the caret before.
+    pos = row.end < row.line_end ? std::max(row.start, row.end - 1) : row.end;
+  } else if (matches(Key::MoveToStartOfBlock, Key::SelectStartOfBlock, &extend)) {
+    pos = document_.LineStart(document_.LineOf(caret_));
+  } else if (matches(Key::MoveToEndOfBlock, Key::SelectEndOfBlock, &extend)) {
+    pos = document_.LineEnd(document_.LineOf(caret_));
+  } else if (matches(Key::MoveToStartOfDocument, Key::SelectStartOfDocument, &extend)) {
+    pos = 0;
+  } else if (matches(Key::MoveToEndOfDocument, Key::SelectEndOfDocument, &extend)) {
+    pos = document_.Size();
+  } else {
+    long rows = 0;
+    if (matches(Key::MoveToNextLine, Key::SelectNextLine, &extend)) {
+      rows = 1;
+    } else if (matches(Key::MoveToPreviousLine, Key::SelectPreviousLine, &extend)) {
+      rows = -1;
+    } else if (matches(Key::MoveToNextPage, Key::SelectNextPage, &extend)) {
+      rows = RowsPerPage();
+    } else if (matches(Key::MoveToPreviousPage, Key::SelectPreviousPage, &extend)) {
+      rows = -RowsPerPage();
+    } else {
+      return false;
+    }
+    vertical = true;
+    const RowPlace here = PlaceAt(caret_);
+    if (wanted_x_ < 0) wanted_x_ = XOf(here, caret_);
+    const std::size_t row = RowsAway(caret_, rows);
+    if (row == here.start) {
+      // No row further that way: selecting goes to the text's end, as in
+      // Qt's own text boxes; a plain move stays.
+      if (extend) pos = rows < 0 ? 0 : document_.Size();
+    } else {
+      pos = PositionInRow(PlaceOfRow(row), wanted_x_);
+      if (rows > 1 || rows < -1) ScrollRows(rows);
+    }
+  }
+  const long long keep_x = wanted_x_;
+  MoveCaret(pos, extend);
+  wanted_x_ = vertical ? keep_x : -1;
+  if (extend) SetPrimarySelection();
+  return true;
+}
+
+bool TextBox::EditKey(QKeyEvent* event) {
+  const TextRange selection = Selection().Normalized();
+  if (event->matches(QKeySequence::SelectAll)) {
+    SelectAll();
+    SetPrimarySelection();
+  } else if (event->matches(QKeySequence::Copy)) {
+    Copy();
+  } else if (event->key() == Qt::Key_Backspace &&
+             !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
+    DeleteRange(selection.empty() ? TextRange{CharBefore(caret_), caret_} : selection,
+                EditKind::kBackspace);
+  } else if (event->matches(QKeySequence::InsertParagraphSeparator) ||
+             event->matches(QKeySequence::InsertLineSeparator)) {
+    ReplaceSelection("\r\n", EditKind::kTyping);
+  } else if (event->matches(QKeySequence::Undo)) {
+    Undo();
+  } else if (event->matches(QKeySequence::Redo)) {
+    Redo();
+  } else if (event->matches(QKeySequence::Cut)) {
+    Cut();
+  } else if (event->matches(QKeySequence::Paste)) {
+    Paste();
+  } else if (event->matches(QKeySequence::Delete)) {
+    DeleteRange(selection.empty() ? TextRange{caret_, CharAfter(caret_)} : selection,
+                EditKind::kDelete);
+  } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
+    DeleteRange(selection.empty() ? TextRange{caret_, document_.NextWordStart(caret_)} : selection,
+                EditKind::kOther);
+  } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
+    DeleteRange(
+        selection.empty() ? TextRange{document_.PreviousWordStart(caret_), caret_} : selection,
+        EditKind::kOther);
+  } else if (event->matches(QKeySequence::DeleteEndOfLine)) {
+    const std::size_t end = document_.LineEnd(document_.LineOf(caret_));
+    DeleteRange({caret_, end == caret_ ? CharAfter(caret_) : end}, EditKind::kOther);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void TextBox::keyPressEvent(QKeyEvent* event) {
+  event->accept();
+  Guarded([&] {
+    if (MoveKey(event) || EditKey(event)) {
+      CaretMoved();
+    } else if (TypesText(event)) {
+      ReplaceSelection(EncodeWindows1252(event->text()), EditKind::kTyping);
+      CaretMoved();
+    } else {
+      // Alt with a letter, function keys: for the window's menus and shortcuts.
+      event->ignore();
+    }
+  });
+}
+
+bool TextBox::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (IsTextEditingKey(key) || TypesText(key)) {
+      key->accept();
+      return true;
+    }
+  }
+  return QAbstractScrollArea::event(event);
+}
+
+// ---- Edits ----------------------------------------------------------------
+
+void TextBox::ReplaceSelection(std::string_view bytes, EditKind kind) {
+  const TextRange inserted = document_.Replace(Selection(), bytes, kind);
+  anchor_ = caret_ = inserted.end;
+  wanted_x_ = -1;
+}
+
+void TextBox::DeleteRange(TextRange range, EditKind kind) {
+  if (range.empty()) return;
+  const TextRange at = document_.Replace(range, {}, kind);
+  anchor_ = caret_ = at.end;
+  wanted_x_ = -1;
+}
+
+void TextBox::Replace(TextRange range, QStringView text, EditKind kind) {
+  range = {document_.ClampPosition(range.start), document_.ClampPosition(range.end)};
+  const TextRange inserted = document_.Replace(range, EncodeWindows1252(text), kind);
+  anchor_ = caret_ = inserted.end;
+  wanted_x_ = -1;
+  CaretMoved();
+}
+
+void TextBox::Undo() {
+  if (!document_.CanUndo()) return;
+  const TextRange back = document_.Undo();
+  anchor_ = caret_ = document_.ClampPosition(back.end);
+  wanted_x_ = -1;
+  CaretMoved();
+}
+
+void TextBox::Redo() {
+  if (!document_.CanRedo()) return;
+  const TextRange again = document_.Redo();
+  anchor_ = caret_ = document_.ClampPosition(again.end);
+  wanted_x_ = -1;
+  CaretMoved();
+}
+
+void TextBox::Copy() const {
+  const TextRange selection = Selection().Normalized();
+  if (selection.empty()) return;
+  QGuiApplication::clipboard()->setMimeData(new TextMimeData(document_.Copy(selection)));
+}
+
+void TextBox::Cut() {
+  if (Selection().empty()) return;
+  Copy();
+  DeleteRange(Selection(), EditKind::kCut);
+  CaretMoved();
+}
+
+void TextBox::Paste() {
+  InsertFromMimeData(QGuiApplication::clipboard()->mimeData(), EditKind::kPaste);
+  CaretMoved();
+}
+
+void TextBox::DeleteSelection() {
+  DeleteRange(Selection(), EditKind::kOther);
+  CaretMoved();
+}
+
+void TextBox::SelectAll() {
+  anchor_ = 0;
+  caret_ = document_.Size();
+  document_.BreakUndoGroup();
+  CaretMoved(false);
+}
+
+void TextBox::InsertFromMimeData(const QMimeData* data, EditKind kind) {
+  if (data == nullptr || !data->hasText()) return;
+  const QString text = data->text();
+  if (text.isEmpty()) return;
+  ReplaceSelection(EncodeWindows1252(text), kind);
+}
+
+void TextBox::SetPrimarySelection() const {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard->supportsSelection() || Selection().empty()) return;
+  clipboard->setMimeData(new SelectionMimeData(this, Selection().Normalized()),
+                         QClipboard::Selection);
+}
+
+void TextBox::CaretMoved(bool ensure_visible) {
+  if (ensure_visible) EnsureVisible(caret_);
+  caret_shown_ = true;
+  if (blink_.isActive()) blink_.start(QApplication::cursorFlashTime() / 2, this);
+  if (told_caret_ != caret_ || told_anchor_ != anchor_) {
+    // A selection was there, or is there now.
+    const bool selection_changed = told_anchor_ != told_caret_ || anchor_ != caret_;
+    told_caret_ = caret_;
+    told_anchor_ = anchor_;
+    updateMicroFocus();
+    AnnounceCaret(this, selection_changed);
+  }
+  viewport()->update();
+}
+
+QMenu* TextBox::CreateContextMenu() {
+  auto* menu = new QMenu(this);
+  const auto add = [&](const char* text, QKeySequence::StandardKey key, bool enabled,
+                       std::function<void()> command) {
+    QString label = QCoreApplication::translate("QWidgetTextControl", text);
+    if (key != QKeySequence::UnknownKey &&
+        !QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus)) {
+      label += QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText);
+    }
+    QAction* action = menu->addAction(label);
+    action->setEnabled(enabled);
+    QObject::connect(action, &QAction::triggered, this,
+                     [command = std::move(command)] { Guarded(command); });
+  };
+  const bool selected = !Selection().empty();
+  const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+  add("&Undo", QKeySequence::Undo, document_.CanUndo(), [this] { Undo(); });
+  add("&Redo", QKeySequence::Redo, document_.CanRedo(), [this] { Redo(); });
+  menu->addSeparator();
+  add("Cu&t", QKeySequence::Cut, selected, [this] { Cut(); });
+  add("&Copy", QKeySequence::Copy, selected, [this] { Copy(); });
+  add("&Paste", QKeySequence::Paste,
+      clipboard != nullptr && clipboard->hasText() && !clipboard->text().isEmpty(),
+      [this] { Paste(); });
+  add("Delete", QKeySequence::UnknownKey, selected, [this] { DeleteSelection(); });
+  menu->addSeparator();
+  add("Select All", QKeySequence::SelectAll, document_.Size() > 0, [this] {
+    SelectAll();
+    SetPrimarySelection();
+  });
+  return menu;
+}
+
+void TextBox::contextMenuEvent(QContextMenuEvent* event) {
+  Guarded([&] {
+    QMenu* menu = CreateContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+  });
+}
+
+// ---- Input methods --------------------------------------------------------
+
+void TextBox::inputMethodEvent(QInputMethodEvent* event) {
+  Guarded([&] {
+    const QString& commit = event->commitString();
+    if (!commit.isEmpty() || event->replacementLength() > 0) {
+      TextRange range = Selection();
+      if (range.empty() && (event->replacementStart() != 0 || event->replacementLength() > 0)) {
+        // Characters around the caret, within its line.
+        const std::size_t line = document_.LineOf(caret_);
+        const long long from = static_cast<long long>(caret_) + event->replacementStart();
+        const long long first = static_cast<long long>(document_.LineStart(line));
+        const long long last = static_cast<long long>(document_.LineEnd(line));
+        const long long start = std::clamp(from, first, last);
+        const long long end = std::clamp(from + event->replacementLength(), start, last);
+        range = {static_cast<std::size_t>(start), static_cast<std::size_t>(end)};
+      }
+      const TextRange inserted =
+          document_.Replace(range, EncodeWindows1252(commit), EditKind::kTyping);
+      anchor_ = caret_ = inserted.end;
+      wanted_x_ = -1;
+    }
+    preedit_ = event->preeditString();
+    event->accept();
+    CaretMoved();
+  });
+}
+
+QVariant TextBox::inputMethodQuery(Qt::InputMethodQuery query) const {
+  try {
+    // The text around the caret that an input method may look at: its line,
+    // but no more than this many bytes either side.
+    constexpr std::size_t kAround = 512;
+    const std::size_t line = document_.LineOf(caret_);
+    const std::size_t from =
+        std::max(document_.LineStart(line), caret_ - std::min(caret_, kAround));
+    const std::size_t to = std::min(document_.LineEnd(line), caret_ + kAround);
+    switch (query) {
+      case Qt::ImEnabled:
+        return true;
+      case Qt::ImHints:
+        return int(Qt::ImhMultiLine);
+      case Qt::ImFont:
+        return font();
+      case Qt::ImCursorRectangle:
+      case Qt::ImAnchorRectangle: {
+        QRect rect = CharacterRect(query == Qt::ImCursorRectangle ? caret_ : anchor_);
+        rect.setWidth(1);
+        return rect.translated(viewport()->pos());
+      }
+      case Qt::ImSurroundingText:
+        return ToPlainText(document_.Bytes({from, to}));
+      case Qt::ImCursorPosition:
+        return static_cast<int>(caret_ - from);
+      case Qt::ImAnchorPosition:
+        return static_cast<int>(std::clamp(anchor_, from, to) - from);
+      case Qt::ImAbsolutePosition:
+        return static_cast<qlonglong>(caret_);
+      case Qt::ImCurrentSelection: {
+        const TextRange selection = Selection().Normalized();
+        if (selection.size() > 64 * 1024) return QString();
+        return ToPlainText(document_.Bytes(selection));
+      }
+      case Qt::ImTextBeforeCursor:
+        return ToPlainText(document_.Bytes({from, caret_}));
+      case Qt::ImTextAfterCursor:
+        return ToPlainText(document_.Bytes({caret_, to}));
+      case Qt::ImMaximumTextLength:
+        return QVariant();
+      default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+  } catch (...) {
+    return QVariant();
+  }
+}
+
+// ---- The mouse ------------------------------------------------------------
+
+void TextBox::mousePressEvent(QMouseEvent* event) {
+  Guarded([&] {
+    if (!preedit_.isEmpty()) QGuiApplication::inputMethod()->commit();
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint point = event->position().toPoint();
+    mouse_point_ = press_point_ = point;
+    const std::size_t pos = PositionAt(point);
+    const TextRange selection = Selection().Normalized();
+    if (event->modifiers() & Qt::ShiftModifier) {
+      MoveCaret(pos, true);
+      press_ = Press::kSelect;
+    } else if (!selection.empty() && selection.start <= pos && pos <= selection.end) {
+      press_ = Press::kMightDrag;  // a click, or the start of a drag
+      return;
+    } else {
+      MoveCaret(pos, false);
+      press_ = Press::kSelect;
+    }
+    wanted_x_ = -1;
+    CaretMoved();
+  });
+}
+
+void TextBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  Guarded([&] {
+    if (event->button() != Qt::LeftButton) return;
+    const TextRange word = document_.WordAt(PositionAt(event->position().toPoint())).Normalized();
+    press_word_ = word;
+    press_ = Press::kWords;
+    anchor_ = word.start;
+    caret_ = word.end;
+    wanted_x_ = -1;
+    document_.BreakUndoGroup();
+    SetPrimarySelection();
+    CaretMoved();
+  });
+}
+
+void TextBox::mouseMoveEvent(QMouseEvent* event) {
+  Guarded([&] {
+    if (!(event->buttons() & Qt::LeftButton)) return;
+    const QPoint point = event->position().toPoint();
+    mouse_point_ = point;
+    if (press_ == Press::kMightDrag) {
+      if ((point - press_point_).manhattanLength() > QApplication::startDragDistance()) {
+        press_ = Press::kNone;
+        StartDrag();
+      }
+      return;
+    }
+    if (press_ == Press::kNone) return;
+    const std::size_t pos = PositionAt(point);
+    if (press_ == Press::kWords) {
+      const TextRange word = document_.WordAt(pos).Normalized();
+      if (pos < press_word_.start) {
+        anchor_ = press_word_.end;
+        caret_ = word.start;
+      } else {
+        anchor_ = press_word_.start;
+        caret_ = std::max(word.end, press_word_.end);
+      }
+    } else {
+      caret_ = pos;
+    }
+    // Out of the box while selecting: the view follows on a timer.
+    if (point.y() < 0 || point.y() >= viewport()->height()) {
+      if (!auto_scroll_.isActive()) auto_scroll_.start(50, this);
+    } else {
+      auto_scroll_.stop();
+    }
+    CaretMoved(false);
+  });
+}
+
+void TextBox::mouseReleaseEvent(QMouseEvent* event) {
+  Guarded([&] {
+    auto_scroll_.stop();
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+      if (press_ == Press::kMightDrag) {
+        MoveCaret(PositionAt(point), false);  // a click in the selection
+        CaretMoved();
+      } else if (press_ != Press::kNone) {
+        SetPrimarySelection();
+      }
+      press_ = Press::kNone;
+    } else if (event->button() == Qt::MiddleButton &&
+               QGuiApplication::clipboard()->supportsSelection()) {
+      MoveCaret(PositionAt(point), false);
+      InsertFromMimeData(QGuiApplication::clipboard()->mimeData(QClipboard::Selection),
+                         EditKind::kPaste);
+      CaretMoved();
+    }
+  });
+}
+
+void TextBox::StartDrag() {
+  const TextRange selection = Selection().Normalized();
+  const std::uint64_t revision = document_.Revision();
+  auto* drag = new QDrag(viewport());
+  drag->setMimeData(new TextMimeData(document_.Copy(selection)));
+  const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+  // Moved into another program: the text leaves this one. (Moved within the
+  // box, the drop did all.)
+  if (action == Qt::MoveAction && document_.Revision() == revision) {
+    DeleteRange(selection, EditKind::kCut);
+    CaretMoved();
+  }
+}
+
+namespace {
+
+bool HasText(const QMimeData* data) {
+  return data != nullptr && data->hasText() && !data->text().isEmpty();
+}
+
+}  // namespace
+
+void TextBox::dragEnterEvent(QDragEnterEvent* event) {
+  Guarded([&] {
+    if (HasText(event->mimeData())) {
+      event->acceptProposedAction();
+    } else {
+      event->ignore();
+    }
+  });
+}
+
+void TextBox::dragMoveEvent(QDragMoveEvent* event) {
+  Guarded([&] {
+    if (!HasText(event->mimeData())) {
+      event->ignore();
+      return;
+    }
+    drop_caret_ = PositionAt(event->position().toPoint());
+    event->acceptProposedAction();
+    viewport()->update();
+  });
+}
+
+void TextBox::dragLeaveEvent(QDragLeaveEvent*) {
+  drop_caret_ = std::string::npos;
+  viewport()->update();
+}
+
+void TextBox::dropEvent(QDropEvent* event) {
+  Guarded([&] {
+    drop_caret_ = std::string::npos;
+    viewport()->update();
+    const QMimeData* data = event->mimeData();
+    if (!HasText(data)) {
+      event->ignore();
+      return;
+    }
+    const std::size_t pos = PositionAt(event->position().toPoint());
+    const std::string bytes = EncodeWindows1252(data->text());
+    const bool from_here = event->source() == viewport() || event->source() == this;
+    const TextRange selection = Selection().Normalized();
+    if (from_here && event->dropAction() == Qt::MoveAction) {
+      event->acceptProposedAction();
+      if (selection.start <= pos && pos <= selection.end) return;  // dropped on itself
+      // In first, out second: should memory run out in between, the text is
+      // there twice rather than not at all.
+      const TextRange inserted = document_.Replace(TextRange::At(pos), bytes, EditKind::kMove);
+      const std::size_t shift = pos <= selection.start ? inserted.size() : 0;
+      document_.Replace({selection.start + shift, selection.end + shift}, {}, EditKind::kMove);
+      const std::size_t end =
+          pos <= selection.start ? inserted.end : inserted.end - selection.size();
+      anchor_ = caret_ = end;
+    } else {
+      const TextRange inserted = document_.Replace(TextRange::At(pos), bytes, EditKind::kDrop);
+      anchor_ = caret_ = inserted.end;
+      event->acceptProposedAction();
+    }
+    wanted_x_ = -1;
+    setFocus(Qt::OtherFocusReason);
+    CaretMoved();
+  });
+}
+
+// ---- Focus, timers, font --------------------------------------------------
+
+void TextBox::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  caret_shown_ = true;
+  const int flash = QApplication::cursorFlashTime();
+  if (flash >= 2) blink_.start(flash / 2, this);
+  viewport()->update();
+}
+
+void TextBox::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  document_.BreakUndoGroup();
+  blink_.stop();
+  caret_shown_ = false;
+  viewport()->update();
+}
+
+void TextBox::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == blink_.timerId()) {
+    caret_shown_ = !caret_shown_;
+    viewport()->update();
+  } else if (event->timerId() == auto_scroll_.timerId()) {
+    Guarded([&] {
+      ScrollRows(mouse_point_.y() < 0 ? -1 : 1);
+      SyncScrollBar();
+      const QPoint inside(mouse_point_.x(),
+                          std::clamp(mouse_point_.y(), 0, viewport()->height() - 1));
+      if (press_ == Press::kSelect) caret_ = PositionAt(inside);
+      CaretMoved(false);
+    });
+  } else {
+    QAbstractScrollArea::timerEvent(event);
+  }
+}
 
 void TextBox::MeasureFont() {
   const QFontMetrics metrics(font());
@@ -309,21 +1085,17 @@ void TextBox::MeasureFont() {
   ascent_ = metrics.ascent();
   const int blank = std::max(1, metrics.horizontalAdvance(QLatin1Char(' ')));
   raw_font_ = QRawFont::fromFont(font());
-  std::string all(256, '\0');
-  for (int b = 0; b < 256; ++b) all[b] = static_cast<char>(b);
-  const QString characters = DecodeWindows1252(all);
   for (int b = 0; b < 256; ++b) {
-    const QChar c = characters[b];
+    const QChar c(encoding::Windows1252ToUnicode(static_cast<unsigned char>(b)));
     const bool control = c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0);
     blank_[b] = control || c == QLatin1Char(' ');
     glyphs_[b] = 0;
     if (b == '\t') {
-      widths_[b] = 4 * blank;
+      widths_.Set(static_cast<unsigned char>(b), 4 * blank);
     } else if (control) {
-      widths_[b] = blank;
+      widths_.Set(static_cast<unsigned char>(b), blank);
     } else {
-      // At least a pixel, so that a row never holds more than its width's worth.
-      widths_[b] = std::max(1, metrics.horizontalAdvance(c));
+      widths_.Set(static_cast<unsigned char>(b), metrics.horizontalAdvance(c));
       if (!blank_[b] && raw_font_.isValid() && raw_font_.supportsCharacter(c)) {
         const QList<quint32> indexes = raw_font_.glyphIndexesForString(QString(c));
         if (indexes.size() == 1) glyphs_[b] = indexes[0];
@@ -337,63 +1109,57 @@ void TextBox::changeEvent(QEvent* event) {
   Guarded([&] {
     if (event->type() == QEvent::FontChange) {
       MeasureFont();
-      top_ = RowStartAt(top_);
+      top_ = PlaceAt(top_).start;
       UpdateScrollBar();
     }
     viewport()->update();
   });
 }
 
-void TextBox::focusInEvent(QFocusEvent* event) {
-  QAbstractScrollArea::focusInEvent(event);
-  caret_shown_ = true;
-  const int flash = QApplication::cursorFlashTime();
-  if (flash >= 2) blink_.start(flash / 2, this);
-  viewport()->update();
-}
-
-void TextBox::focusOutEvent(QFocusEvent* event) {
-  QAbstractScrollArea::focusOutEvent(event);
-  blink_.stop();
-  caret_shown_ = false;
-  viewport()->update();
-}
-
-void TextBox::timerEvent(QTimerEvent* event) {
-  if (event->timerId() == blink_.timerId()) {
-    caret_shown_ = !caret_shown_;
-    viewport()->update();
-    return;
-  }
-  QAbstractScrollArea::timerEvent(event);
-}
-
-bool TextBox::event(QEvent* event) { return QAbstractScrollArea::event(event); }
-
 // ---- Painting -------------------------------------------------------------
 
-void TextBox::PaintRow(QPainter& painter, Row row, int y) const {
-  QList<quint32> glyphs;
-  QList<QPointF> positions;
-  int x = kMargin;
+void TextBox::PaintRow(QPainter& painter, const RowPlace& row, int y, TextRange selection) const {
+  const QPalette::ColorGroup group =
+      !isEnabled() ? QPalette::Disabled : (hasFocus() ? QPalette::Active : QPalette::Inactive);
+  const ByteSpan bytes = document_.Bytes({row.start, row.end});
   const int baseline = y + ascent_;
-  for (std::size_t i = row.start; i < row.end; ++i) {
-    const auto b = static_cast<unsigned char>(text_[i]);
+  // The selection's background, with a blank's width for a selected line break.
+  const std::size_t from = std::max(selection.start, row.start);
+  const std::size_t to = std::min(selection.end, row.end);
+  if (from < to || (selection.start <= row.end && selection.end > row.end)) {
+    int left = XOf(row, from);
+    int right = from < to ? XOf(row, to) : left;
+    if (row.end == row.line_end && selection.end > row.end) right += widths_[' '];
+    painter.fillRect(QRect(left, y, right - left, RowHeight()),
+                     palette().brush(group, QPalette::Highlight));
+  }
+  QList<quint32> glyphs[2];
+  QList<QPointF> positions[2];
+  const QColor colours[2] = {palette().color(QPalette::Text),
+                             palette().color(group, QPalette::HighlightedText)};
+  int x = kMargin;
+  const int right = viewport()->width();
+  for (std::size_t i = 0; i < bytes.size() && x < right; ++i) {
+    const unsigned char b = bytes[i];
+    const std::size_t pos = row.start + i;
+    const int selected = pos >= selection.start && pos < selection.end;
     if (glyphs_[b] != 0) {
-      glyphs.push_back(glyphs_[b]);
-      positions.push_back(QPointF(x, baseline));
+      glyphs[selected].push_back(glyphs_[b]);
+      positions[selected].push_back(QPointF(x, baseline));
     } else if (!blank_[b]) {
       // A character the box's font lacks: Qt finds it in another font.
-      painter.drawText(QPoint(x, baseline), DecodeWindows1252(std::string_view(&text_[i], 1)));
+      painter.setPen(colours[selected]);
+      painter.drawText(QPoint(x, baseline), QString(QChar(encoding::Windows1252ToUnicode(b))));
     }
     x += widths_[b];
-    if (x > viewport()->width()) break;
   }
-  if (!glyphs.empty()) {
+  for (int s = 0; s < 2; ++s) {
+    if (glyphs[s].empty()) continue;
     QGlyphRun run;
     run.setRawFont(raw_font_);
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
+    run.setGlyphIndexes(glyphs[s]);
+    run.setPositions(positions[s]);
+    painter.setPen(colours[s]);
     painter.drawGlyphRun(QPointF(0, 0), run);
   }
 }
@@ -401,22 +1167,33 @@ void TextBox::PaintRow(QPainter& painter, Row row, int y) const {
 void TextBox::paintEvent(QPaintEvent*) {
   GuardedPaint(this, [&] {
     QPainter painter(viewport());
-    painter.setPen(palette().color(QPalette::Text));
-    const std::vector<Row> rows = RowsOnScreen();
+    const TextRange selection = Selection().Normalized();
     const bool caret = hasFocus() && caret_shown_;
-    const std::size_t caret_row = caret ? RowStartAt(caret_) : 0;
-    int y = kMargin;
-    for (const Row& row : rows) {
-      PaintRow(painter, row, y);
-      if (caret && row.start == caret_row) {
-        int x = kMargin;
-        for (std::size_t i = row.start; i < caret_ && i < row.end; ++i) {
-          x += widths_[static_cast<unsigned char>(text_[i])];
-        }
-        const int width = std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth));
-        painter.fillRect(x, y, width, RowHeight(), palette().color(QPalette::Text));
+    const std::size_t caret_row = PlaceAt(caret_).start;
+    const bool dropping = drop_caret_ != std::string::npos;
+    const std::size_t drop_row = dropping ? PlaceAt(drop_caret_).start : 0;
+    const int caret_width = std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth));
+    std::size_t row_start = top_;
+    for (int y = kMargin; y < viewport()->height(); y += RowHeight()) {
+      const RowPlace row = PlaceOfRow(row_start);
+      PaintRow(painter, row, y, selection);
+      if (row.start == caret_row && !preedit_.isEmpty()) {
+        // What an input method is composing, underlined over the text.
+        const QRect rect(XOf(row, caret_), y, fontMetrics().horizontalAdvance(preedit_),
+                         RowHeight());
+        painter.fillRect(rect, palette().brush(QPalette::Base));
+        painter.setPen(palette().color(QPalette::Text));
+        painter.drawText(QPoint(rect.x(), y + ascent_), preedit_);
+        painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+      } else if (caret && row.start == caret_row) {
+        painter.fillRect(XOf(row, caret_), y, caret_width, RowHeight(),
+                         palette().color(QPalette::Text));
       }
-      y += RowHeight();
+      if (dropping && row.start == drop_row) {
+        painter.fillRect(XOf(row, drop_caret_), y, caret_width, RowHeight(),
+                         palette().color(QPalette::Text));
+      }
+      if (!NextRow(row_start, &row_start)) break;
     }
   });
 }

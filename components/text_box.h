@@ -1,19 +1,31 @@
 // A multi-line text box over Windows-1252 bytes, built for texts of any size.
 //
-// The box holds its text as bytes, lines separated by CR LF, and shows every
-// byte as its Windows-1252 character. A character is a byte and each byte has
-// one advance width in the box's font (a table of 256, filled from
-// QFontMetrics), so a line is wrapped by adding up widths, without text
-// shaping. Only the rows on screen are ever wrapped: the top of the view is a
-// byte offset, and scrolling, painting and finding the row of a position start
-// from the nearest line start. A line longer than kWrapSegment bytes is
-// wrapped in segments of that size, each starting a new row, so that even a
-// line of hundreds of megabytes is wrapped near a position in bounded time.
+// The box edits a text_editing::TextDocument: bytes, lines separated by CR LF,
+// every byte shown as its Windows-1252 character. Characters typed, pasted or
+// dropped that have no Windows-1252 byte go in as "?", so what the box shows is
+// always what its bytes say.
 //
-// The vertical scroll bar is always shown and follows the position of the
-// view's top in the bytes; there is no horizontal scroll bar: lines wrap at the
-// box's width. A tab has a fixed width (four blanks); control characters show
-// as blanks.
+// A character is a byte and each byte has one advance width in the box's font
+// (a table of 256, filled from QFontMetrics), so a line is wrapped by adding
+// up widths, without text shaping. Only rows near the screen are ever wrapped:
+// the top of the view is a byte offset, and scrolling, painting and finding
+// the row of a position start from the line's start. A line longer than
+// kWrapSegment bytes is wrapped in segments of that size, each starting a new
+// row, so that even a line of hundreds of megabytes is wrapped near a position
+// in bounded time. Nothing on a key press, a caret move or a paint takes time
+// proportional to the whole text.
+//
+// The vertical scroll bar is always shown and follows the place of the view's
+// top in the bytes; there is no horizontal scroll bar: lines wrap at the box's
+// width. A tab has a fixed width (four blanks); control characters show as
+// blanks. Tab is not typed: it moves the focus on.
+//
+// Editing is what a plain text box offers: the caret and the selection by
+// keyboard and mouse, typing, undo and redo in steps, the clipboard (and the
+// X11 primary selection), dragging text, input methods and a context menu with
+// Qt's own (translated) entries. Alt with a letter types nothing: it belongs
+// to the menus. Every event handler catches what it throws and hands it to the
+// program's error box; an edit that runs out of memory changes nothing.
 //
 // What the box is not: a rich-text editor. It has one font, one colour for
 // text and one for the selection, from the palette.
@@ -22,11 +34,20 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QRawFont>
+#include <QString>
 #include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "text_editing/line_wrap.h"
+#include "text_editing/text_document.h"
+#include "text_editing/text_range.h"
+
+class QMenu;
+class QMimeData;
+class QPainter;
 
 namespace components {
 
@@ -42,28 +63,75 @@ class TextBox : public QAbstractScrollArea {
 
   // The whole text, CR LF between lines; valid until the next change.
   std::string_view Text() const;
-  // Replaces the whole text; lone CR and LF become CR LF. Not an edit: the
-  // caret goes to the start and the view to the top.
+  // Replaces the whole text, without a copy when it is in CR LF form; lone
+  // CR and LF become CR LF. Not an edit: nothing to undo afterwards; the caret
+  // goes to the start and the view to the top. On failure nothing changes.
   void SetText(std::string text);
+  const text_editing::TextDocument& Document() const { return document_; }
 
-  // A row on screen: the bytes from `start` to `end` (a line's break and the
-  // blanks a row ends with are not drawn, but belong to it).
+  // The selection: `anchor` where it started, `caret` where the caret is.
+  // Positions are byte offsets, clamped to the text.
+  std::size_t Caret() const { return caret_; }
+  std::size_t Anchor() const { return anchor_; }
+  text_editing::TextRange Selection() const { return {anchor_, caret_}; }
+  void SetSelection(std::size_t anchor, std::size_t caret);
+
+  // Edits, as the keys and the menu make them; each one undo step.
+  void Undo();
+  void Redo();
+  void Cut();
+  void Copy() const;
+  void Paste();
+  void DeleteSelection();
+  void SelectAll();
+  // Replaces `range` with `text` (made Windows-1252, unmappable characters
+  // "?") as an edit of `kind`; the caret goes after it.
+  void Replace(text_editing::TextRange range, QStringView text,
+               text_editing::EditKind kind = text_editing::EditKind::kOther);
+  // The context menu, with Qt's own entries; the caller owns it.
+  QMenu* CreateContextMenu();
+
+  // A row on screen: the bytes from `start` to `end`. A line's break is not
+  // part of any row; the blanks a row ends with are.
   struct Row {
     std::size_t start;
     std::size_t end;
   };
   // The rows that the box shows now, top to bottom, as painted.
   std::vector<Row> RowsOnScreen() const;
-  // The width of each byte's character in the box's font, in pixels.
-  const std::array<int, 256>& AdvanceWidths() const { return widths_; }
-  // The width at which lines wrap.
+  // The row that holds `pos`.
+  Row RowAt(std::size_t pos) const;
+  // The width at which lines wrap, and each byte's width.
   int WrapWidth() const;
+  const text_editing::AdvanceWidths& AdvanceWidths() const { return widths_; }
+  // Where the character at `pos` is drawn, in the viewport's coordinates (its
+  // width 0 at a line's end); empty when it is not on screen.
+  QRect CharacterRect(std::size_t pos) const;
+  // The position nearest to `point` in the viewport.
+  std::size_t PositionAt(QPoint point) const;
+  // Scrolls so that `pos` is on screen.
+  void EnsureVisible(std::size_t pos);
+
+  // Text as the clipboard and the screen reader take it: one "\n" per CR LF.
+  static QString ToPlainText(const text_editing::ByteSpan& bytes);
 
  protected:
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
@@ -71,34 +139,71 @@ class TextBox : public QAbstractScrollArea {
   void scrollContentsBy(int dx, int dy) override;
 
  private:
-  // Lines and rows, by byte offset.
-  std::size_t LineStartOf(std::size_t pos) const;
-  std::size_t LineEndOf(std::size_t pos) const;
-  // The end of the row that starts at `row_start`.
-  std::size_t RowEnd(std::size_t row_start) const;
-  // The start of the row that holds `pos`: a position where a row wraps
-  // belongs to the row it starts.
-  std::size_t RowStartAt(std::size_t pos) const;
+  // A row with the line and the wrap segment it lies in.
+  struct RowPlace {
+    std::size_t line_start, line_end;
+    std::size_t segment, segment_end;
+    std::size_t start, end;
+  };
+  RowPlace PlaceOfRow(std::size_t row_start) const;
+  RowPlace PlaceAt(std::size_t pos) const;
   // The start of the next (previous) row; false at the last (first) row.
   bool NextRow(std::size_t row_start, std::size_t* next) const;
   bool PreviousRow(std::size_t row_start, std::size_t* previous) const;
-  // Moves the view's top by `rows` rows, down when positive.
+  int XOf(const RowPlace& row, std::size_t pos) const;
+  std::size_t PositionInRow(const RowPlace& row, long long x) const;
+
+  // Scrolling.
   void ScrollRows(long rows);
   int RowHeight() const { return row_height_; }
   int RowsPerPage() const;
-  // The top row of the last full page.
   std::size_t LastPageTop() const;
   void UpdateScrollBar();
+  void SyncScrollBar();
   void OnScrollAction(int action);
+
+  // Editing.
+  bool MoveKey(QKeyEvent* event);
+  bool EditKey(QKeyEvent* event);
+  void MoveCaret(std::size_t pos, bool extend);
+  std::size_t CharBefore(std::size_t pos) const;
+  std::size_t CharAfter(std::size_t pos) const;
+  std::size_t RowsAway(std::size_t pos, long rows) const;
+  void ReplaceSelection(std::string_view bytes, text_editing::EditKind kind);
+  void DeleteRange(text_editing::TextRange range, text_editing::EditKind kind);
+  void InsertFromMimeData(const QMimeData* data, text_editing::EditKind kind);
+  void OnChange(const text_editing::TextChange& change);
+  // After an event: scroll to the caret, restart its blink, tell the input
+  // method and the screen reader where it went.
+  void CaretMoved(bool ensure_visible = true);
+  void SetPrimarySelection() const;
+  void StartDrag();
   void MeasureFont();
-  void PaintRow(class QPainter& painter, Row row, int y) const;
+  void PaintRow(QPainter& painter, const RowPlace& row, int y,
+                text_editing::TextRange selection) const;
 
-  std::string text_;
+  mutable text_editing::TextDocument document_;
+  std::size_t anchor_ = 0;
   std::size_t caret_ = 0;
-  std::size_t top_ = 0;  // where the top row on screen starts
-  long wheel_rest_ = 0;  // a wheel's turn not yet worth a row
+  long long wanted_x_ = -1;  // kept by up and down moves; -1: the caret's own
+  std::size_t top_ = 0;      // where the top row on screen starts
+  long wheel_rest_ = 0;      // a wheel's turn not yet worth a row
+  // What the screen reader and the input method were last told.
+  std::size_t told_anchor_ = 0;
+  std::size_t told_caret_ = 0;
 
-  std::array<int, 256> widths_{};
+  // The mouse.
+  enum class Press { kNone, kSelect, kWords, kMightDrag };
+  Press press_ = Press::kNone;
+  QPoint press_point_;
+  text_editing::TextRange press_word_;  // the word a double-click selected
+  QPoint mouse_point_;                  // last seen, for scrolling while selecting
+  QBasicTimer auto_scroll_;
+  std::size_t drop_caret_ = std::string::npos;
+
+  QString preedit_;  // text an input method is composing, shown at the caret
+
+  text_editing::AdvanceWidths widths_;
   std::array<quint32, 256> glyphs_{};  // 0: drawn with Qt's font fallback
   std::array<bool, 256> blank_{};      // nothing to draw
   QRawFont raw_font_;

@@ -2,10 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleEditableTextInterface>
+#include <QAccessibleTextInterface>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QImage>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
+#include <memory>
 #include <string>
+
+#include "components/text_box_accessible.h"
+#include "encoding/windows1252.h"
 
 namespace components {
 namespace {
@@ -61,7 +74,7 @@ TEST_F(TextBoxTest, EveryByteSurvivesSetTextAndText) {
 // Each row is as long as the rule allows: it fits the width (blanks at its
 // end hang), and it breaks after a blank unless its word alone is too wide.
 void ExpectWrapped(std::string_view text, const std::vector<std::string>& rows, int width,
-                   const std::array<int, 256>& widths) {
+                   const text_editing::AdvanceWidths& widths) {
   auto measure = [&](std::string_view bytes) {
     int x = 0;
     for (unsigned char b : bytes) x += widths[b];
@@ -177,5 +190,502 @@ TEST_F(TextBoxTest, ScrollsThroughALineOfMegabytes) {
   EXPECT_EQ(box_.RowsOnScreen().front().start, 0u);
 }
 
+// ---- Keys ------------------------------------------------------------------
+
+struct Key {
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+
+struct KeyCase {
+  const char* name;
+  std::string text;
+  std::size_t anchor, caret;  // before the keys
+  std::vector<Key> keys;
+  std::string expected_text;
+  std::size_t expected_anchor, expected_caret;
+};
+
+class TextBoxKeyTest : public TextBoxTest, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(TextBoxKeyTest, KeysMoveSelectAndEdit) {
+  const KeyCase& c = GetParam();
+  box_.SetText(c.text);
+  box_.SetSelection(c.anchor, c.caret);
+  for (const Key& key : c.keys) QTest::keyClick(&box_, key.key, key.modifiers);
+  EXPECT_EQ(box_.Text(), c.expected_text);
+  EXPECT_EQ(box_.Anchor(), c.expected_anchor);
+  EXPECT_EQ(box_.Caret(), c.expected_caret);
+}
+
+constexpr auto kShift = Qt::ShiftModifier;
+constexpr auto kCtrl = Qt::ControlModifier;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextBoxKeyTest,
+    testing::Values(
+        // Moving and selecting.
+        KeyCase{"RightStepsOverALineBreak", "ab\r\ncd", 2, 2, {{Qt::Key_Right}}, "ab\r\ncd", 4, 4},
+        KeyCase{
+            "LeftStepsBackOverALineBreak", "ab\r\ncd", 4, 4, {{Qt::Key_Left}}, "ab\r\ncd", 2, 2},
+        KeyCase{"ShiftRightSelects",
+                "abc",
+                0,
+                0,
+                {{Qt::Key_Right, kShift}, {Qt::Key_Right, kShift}},
+                "abc",
+                0,
+                2},
+        KeyCase{"LeftGoesToTheSelectionsStart", "abcd", 1, 3, {{Qt::Key_Left}}, "abcd", 1, 1},
+        KeyCase{"RightGoesToTheSelectionsEnd", "abcd", 3, 1, {{Qt::Key_Right}}, "abcd", 3, 3},
+        KeyCase{"CtrlRightGoesToTheNextWord",
+                "uno due tre",
+                0,
+                0,
+                {{Qt::Key_Right, kCtrl}},
+                "uno due tre",
+                4,
+                4},
+        KeyCase{"CtrlShiftLeftSelectsTheWordBefore",
+                "uno due",
+                7,
+                7,
+                {{Qt::Key_Left, kCtrl | kShift}},
+                "uno due",
+                7,
+                4},
+        KeyCase{"HomeGoesToTheRowStart", "uno\r\ndue", 7, 7, {{Qt::Key_Home}}, "uno\r\ndue", 5, 5},
+        KeyCase{"ShiftEndSelectsToTheLineEnd",
+                "uno\r\ndue",
+                5,
+                5,
+                {{Qt::Key_End, kShift}},
+                "uno\r\ndue",
+                5,
+                8},
+        KeyCase{"CtrlEndThenCtrlShiftHomeSelectsAll",
+                "uno\r\ndue",
+                1,
+                1,
+                {{Qt::Key_End, kCtrl}, {Qt::Key_Home, kCtrl | kShift}},
+                "uno\r\ndue",
+                8,
+                0},
+        KeyCase{"DownKeepsTheColumnThroughAShortLine",
+                "abcdef\r\nxy\r\nabcdef",
+                4,
+                4,
+                {{Qt::Key_Down}, {Qt::Key_Down}},
+                "abcdef\r\nxy\r\nabcdef",
+                16,
+                16},
+        KeyCase{"UpOnTheFirstRowStays", "abc", 1, 1, {{Qt::Key_Up}}, "abc", 1, 1},
+        KeyCase{"ShiftUpOnTheFirstRowSelectsToTheStart",
+                "abc",
+                2,
+                2,
+                {{Qt::Key_Up, kShift}},
+                "abc",
+                2,
+                0},
+        KeyCase{"ShiftDownOnTheLastRowSelectsToTheEnd",
+                "abc\r\ndef",
+                1,
+                1,
+                {{Qt::Key_Down, kShift}, {Qt::Key_Down, kShift}},
+                "abc\r\ndef",
+                1,
+                8},
+        // Editing.
+        KeyCase{"EnterStartsALine", "ab", 1, 1, {{Qt::Key_Return}}, "a\r\nb", 3, 3},
+        KeyCase{"ShiftEnterStartsALineToo", "ab", 1, 1, {{Qt::Key_Return, kShift}}, "a\r\nb", 3, 3},
+        KeyCase{"BackspaceJoinsLines", "ab\r\ncd", 4, 4, {{Qt::Key_Backspace}}, "abcd", 2, 2},
+        KeyCase{"DeleteJoinsLines", "ab\r\ncd", 2, 2, {{Qt::Key_Delete}}, "abcd", 2, 2},
+        KeyCase{"BackspaceAtTheStartDoesNothing", "ab", 0, 0, {{Qt::Key_Backspace}}, "ab", 0, 0},
+        KeyCase{"DeleteAtTheEndDoesNothing", "ab", 2, 2, {{Qt::Key_Delete}}, "ab", 2, 2},
+        KeyCase{"BackspaceRemovesTheSelection", "abcd", 3, 1, {{Qt::Key_Backspace}}, "ad", 1, 1},
+        KeyCase{"CtrlBackspaceRemovesTheWordBefore",
+                "uno due",
+                7,
+                7,
+                {{Qt::Key_Backspace, kCtrl}},
+                "uno ",
+                4,
+                4},
+        KeyCase{"TypingReplacesTheSelection", "abcd", 1, 3, {{Qt::Key_X}}, "axd", 2, 2},
+        KeyCase{"TabTypesNothing", "ab", 1, 1, {{Qt::Key_Tab}}, "ab", 1, 1},
+        KeyCase{"AltWithALetterTypesNothing",
+                "ab",
+                1,
+                1,
+                {{Qt::Key_F, Qt::AltModifier}, {Qt::Key_A, Qt::AltModifier | kShift}},
+                "ab",
+                1,
+                1},
+        KeyCase{"CtrlWithALetterTypesNothing", "ab", 1, 1, {{Qt::Key_J, kCtrl}}, "ab", 1, 1}),
+    [](const testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+
+TEST_F(TextBoxTest, TypingIsUndoneAndRedoneInSteps) {
+  box_.SetText("caricato");
+  box_.SetSelection(8, 8);
+  QTest::keyClicks(&box_, " uno due");
+  QTest::keyClick(&box_, Qt::Key_Return);
+  QTest::keyClicks(&box_, "tre");
+  EXPECT_EQ(box_.Text(), "caricato uno due\r\ntre");
+  QTest::keyClick(&box_, Qt::Key_Z, kCtrl);
+  EXPECT_EQ(box_.Text(), "caricato uno due\r\n");
+  EXPECT_EQ(box_.Caret(), box_.Text().size());
+  QTest::keyClick(&box_, Qt::Key_Y, kCtrl);
+  EXPECT_EQ(box_.Text(), "caricato uno due\r\ntre");
+  QTest::keyClick(&box_, Qt::Key_Z, kCtrl);
+  QTest::keyClick(&box_, Qt::Key_Z, kCtrl | kShift);
+  EXPECT_EQ(box_.Text(), "caricato uno due\r\ntre");
+  // Undone all the way: back to what was loaded, which is not undone.
+  for (int i = 0; i < 20; ++i) QTest::keyClick(&box_, Qt::Key_Z, kCtrl);
+  EXPECT_EQ(box_.Text(), "caricato");
+  EXPECT_FALSE(box_.Document().CanUndo());
+  // Backspaces make a step of their own.
+  box_.SetSelection(0, 0);
+  QTest::keyClicks(&box_, "abc");
+  QTest::keyClick(&box_, Qt::Key_Backspace);
+  QTest::keyClick(&box_, Qt::Key_Backspace);
+  EXPECT_EQ(box_.Text(), "acaricato");
+  QTest::keyClick(&box_, Qt::Key_Z, kCtrl);
+  EXPECT_EQ(box_.Text(), "abccaricato");
+}
+
+// Characters typed, composed or pasted that Windows-1252 lacks become "?".
+TEST_F(TextBoxTest, UnmappableCharactersGoInAsQuestionMarks) {
+  box_.SetText("");
+  // A key that types "Ł" and one that types "é", as a keyboard layout would.
+  QKeyEvent l_stroke(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("Ł"));
+  QApplication::sendEvent(&box_, &l_stroke);
+  QKeyEvent e_acute(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QString::fromUtf8("é"));
+  QApplication::sendEvent(&box_, &e_acute);
+  // An input method composing "ó" from a dead key, then committing "dź".
+  QInputMethodEvent compose(QString::fromUtf8("´"), {});
+  QApplication::sendEvent(&box_, &compose);
+  EXPECT_EQ(box_.Text(), "?\xe9");  // composing is not yet text
+  QInputMethodEvent composed;
+  composed.setCommitString(QString::fromUtf8("ó"));
+  QApplication::sendEvent(&box_, &composed);
+  QInputMethodEvent commit;
+  commit.setCommitString(QString::fromUtf8("dź😀"));
+  QApplication::sendEvent(&box_, &commit);
+  EXPECT_EQ(box_.Text(),
+            "?\xe9\xf3"
+            "d??");
+  QApplication::clipboard()->setText(QString::fromUtf8("€Ā"));
+  QTest::keyClick(&box_, Qt::Key_V, kCtrl);
+  EXPECT_EQ(box_.Text(),
+            "?\xe9\xf3"
+            "d??\x80?");
+}
+
+// ---- The clipboard -----------------------------------------------------------
+
+TEST_F(TextBoxTest, EveryByteGoesThroughTheClipboard) {
+  const std::string bytes = AllBytes() + "\r\nfine";
+  box_.SetText(bytes);
+  const std::string expected(box_.Text());  // lone CR and LF made CR LF
+  QTest::keyClick(&box_, Qt::Key_A, kCtrl);
+  QTest::keyClick(&box_, Qt::Key_C, kCtrl);
+  // Other programs get one line feed per line break and the characters the
+  // bytes stand for.
+  const QString copied = QApplication::clipboard()->text();
+  EXPECT_EQ(copied.size(), static_cast<qsizetype>(expected.size()) - 3);
+  EXPECT_EQ(copied.right(5), QString::fromUtf8("\nfine"));
+  EXPECT_EQ(copied[0xa0], QChar(0xa0));  // the no-break space stays one
+  EXPECT_EQ(copied[0x80], QChar(0x20ac));
+  QTest::keyClick(&box_, Qt::Key_X, kCtrl);
+  EXPECT_EQ(box_.Text(), "");
+  QTest::keyClick(&box_, Qt::Key_V, kCtrl);
+  ASSERT_EQ(box_.Text().size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(box_.Text()[i], expected[i]) << "byte " << i;
+  }
+  // The clipboard keeps what was copied, whatever the box does next.
+  QTest::keyClick(&box_, Qt::Key_Z, kCtrl);
+  EXPECT_EQ(QApplication::clipboard()->text(), copied);
+}
+
+TEST_F(TextBoxTest, ContextMenuHasQtsOwnItalianEntries) {
+  box_.SetText("uno due");
+  box_.SetSelection(0, 3);
+  std::unique_ptr<QMenu> menu(box_.CreateContextMenu());
+  QStringList texts;
+  std::vector<bool> enabled;
+  for (QAction* action : menu->actions()) {
+    if (action->isSeparator()) continue;
+    texts << action->text().remove('&').section('\t', 0, 0);
+    enabled.push_back(action->isEnabled());
+  }
+  EXPECT_EQ(texts, (QStringList{"Annulla", "Rifai", "Taglia", "Copia", "Incolla", "Elimina",
+                                "Seleziona tutto"}))
+      << texts.join(", ").toStdString();
+  // Nothing to undo or redo after a load; the rest works on the selection.
+  EXPECT_EQ(enabled, (std::vector<bool>{false, false, true, true, enabled[4], true, true}));
+  // The entries do what they say.
+  menu->actions()[4]->trigger();  // Copia (after a separator)
+  EXPECT_EQ(QApplication::clipboard()->text(), "uno");
+  menu->actions()[6]->trigger();  // Elimina
+  EXPECT_EQ(box_.Text(), " due");
+}
+
+// ---- The mouse ---------------------------------------------------------------
+
+class TextBoxMouseTest : public TextBoxTest {
+ protected:
+  void SetUp() override {
+    TextBoxTest::SetUp();
+    box_.SetText("uno due tre\r\nquattro");
+  }
+  QPoint At(std::size_t pos) const {
+    const QRect rect = box_.CharacterRect(pos);
+    return QPoint(rect.left() + 1, rect.center().y());
+  }
+  void Move(QPoint point, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QMouseEvent move(QEvent::MouseMove, point, box_.viewport()->mapToGlobal(point), Qt::NoButton,
+                     Qt::LeftButton, modifiers);
+    QApplication::sendEvent(box_.viewport(), &move);
+  }
+};
+
+TEST_F(TextBoxMouseTest, ClickPlacesTheCaretAndDragSelects) {
+  QTest::mouseClick(box_.viewport(), Qt::LeftButton, {}, At(5));
+  EXPECT_EQ(box_.Selection(), (text_editing::TextRange{5, 5}));
+  QTest::mousePress(box_.viewport(), Qt::LeftButton, {}, At(4));
+  Move(At(9));
+  Move(At(15));  // onto the next line
+  QTest::mouseRelease(box_.viewport(), Qt::LeftButton, {}, At(15));
+  EXPECT_EQ(box_.Selection(), (text_editing::TextRange{4, 15}));
+  // Shift+click moves the selection's end.
+  QTest::mouseClick(box_.viewport(), Qt::LeftButton, Qt::ShiftModifier, At(2));
+  EXPECT_EQ(box_.Selection(), (text_editing::TextRange{4, 2}));
+  // A click beyond a line's end puts the caret at the end.
+  QTest::mouseClick(box_.viewport(), Qt::LeftButton, {},
+                    QPoint(box_.viewport()->width() - 10, At(0).y()));
+  EXPECT_EQ(box_.Selection(), (text_editing::TextRange{11, 11}));
+}
+
+TEST_F(TextBoxMouseTest, DoubleClickSelectsAWordAndDragExtendsByWords) {
+  QTest::mouseDClick(box_.viewport(), Qt::LeftButton, {}, At(5));
+  EXPECT_EQ(box_.Selection(), (text_editing::TextRange{4, 7}));
+  QTest::mousePress(box_.viewport(), Qt::LeftButton, {}, At(5));
+  QMouseEvent again(QEvent::MouseButtonDblClick, At(5), box_.viewport()->mapToGlobal(At(5)),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(box_.viewport(), &again);
+  Move(At(9));
+  QTest::mouseRelease(box_.viewport(), Qt::LeftButton, {}, At(9));
+  EXPECT_EQ(box_.Selection(), (text_editing::TextRange{4, 11}));
+}
+
+TEST_F(TextBoxMouseTest, DroppedTextGoesInWhereItFalls) {
+  QMimeData data;
+  data.setText(QString::fromUtf8("città Ł "));
+  QDragEnterEvent enter(At(4), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(box_.viewport(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(At(4), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(box_.viewport(), &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  EXPECT_EQ(box_.Text(), "uno citt\xe0 ? due tre\r\nquattro");
+  QTest::keyClick(&box_, Qt::Key_Z, kCtrl);
+  EXPECT_EQ(box_.Text(), "uno due tre\r\nquattro");
+}
+
+TEST_F(TextBoxTest, TabMovesTheFocusOn) {
+  QWidget window;
+  auto* box = new TextBox(&window);
+  auto* next = new TextBox(&window);
+  window.show();
+  box->setFocus();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(box->hasFocus());
+  QTest::keyClick(box, Qt::Key_Tab);
+  EXPECT_TRUE(next->hasFocus());
+  EXPECT_EQ(box->Text(), "");
+}
+
+// The caret stays on screen when it goes where the view is not.
+TEST_F(TextBoxTest, TheViewFollowsTheCaret) {
+  std::string text;
+  for (int i = 0; i < 500; ++i) text += "riga " + std::to_string(i) + "\r\n";
+  box_.SetText(text);
+  auto caret_on_screen = [&] {
+    const std::size_t row = box_.RowAt(box_.Caret()).start;
+    for (const TextBox::Row& r : box_.RowsOnScreen()) {
+      if (r.start == row) return true;
+    }
+    return false;
+  };
+  QTest::keyClick(&box_, Qt::Key_End, kCtrl);
+  EXPECT_TRUE(caret_on_screen());
+  EXPECT_EQ(box_.verticalScrollBar()->value(), box_.verticalScrollBar()->maximum());
+  QTest::keyClick(&box_, Qt::Key_PageUp);
+  QTest::keyClick(&box_, Qt::Key_PageUp);
+  EXPECT_TRUE(caret_on_screen());
+  EXPECT_LT(box_.Caret(), text.size() - 100);
+  QTest::keyClick(&box_, Qt::Key_Home, kCtrl);
+  EXPECT_TRUE(caret_on_screen());
+  EXPECT_EQ(box_.RowsOnScreen().front().start, 0u);
+}
+
+// ---- Screen readers -----------------------------------------------------------
+
+class TextBoxAccessibleTest : public TextBoxTest {
+ protected:
+  void SetUp() override {
+    TextBoxTest::SetUp();
+    interface_ = QAccessible::queryAccessibleInterface(&box_);
+    ASSERT_NE(interface_, nullptr);
+    text_ = interface_->textInterface();
+    editable_ = interface_->editableTextInterface();
+    ASSERT_NE(text_, nullptr);
+    ASSERT_NE(editable_, nullptr);
+  }
+  void TearDown() override { SetAccessibleEventListener(nullptr); }
+
+  // What a screen reader should read: each byte's character, one "\n" for
+  // each CR LF, worked out here byte by byte.
+  static QString Expected(std::string_view bytes) {
+    QString text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+      text.append(QChar(encoding::Windows1252ToUnicode(static_cast<unsigned char>(bytes[i]))));
+    }
+    return text;
+  }
+
+  QAccessibleInterface* interface_ = nullptr;
+  QAccessibleTextInterface* text_ = nullptr;
+  QAccessibleEditableTextInterface* editable_ = nullptr;
+};
+
+TEST_F(TextBoxAccessibleTest, ReadsExactlyWhatTheBoxHolds) {
+  EXPECT_EQ(interface_->role(), QAccessible::EditableText);
+  EXPECT_TRUE(interface_->state().editable);
+  EXPECT_TRUE(interface_->state().multiLine);
+  box_.SetText(AllBytes() + "\r\n\r\nultima riga\r\n");
+  const std::string bytes(box_.Text());
+  const QString expected = Expected(bytes);
+  ASSERT_EQ(text_->characterCount(), expected.size());
+  EXPECT_EQ(text_->text(0, text_->characterCount()), expected);
+  EXPECT_EQ(interface_->text(QAccessible::Value), expected);
+  // Every character alone, and every byte offset to its character and back.
+  for (int c = 0; c < expected.size(); ++c) {
+    ASSERT_EQ(text_->text(c, c + 1), expected.mid(c, 1)) << "character " << c;
+  }
+  int character = 0;
+  for (std::size_t byte = 0; byte <= bytes.size(); ++byte) {
+    if (byte > 0 && bytes[byte - 1] == '\r') continue;  // inside a CR LF
+    ASSERT_EQ(CharacterOffset(box_.Document(), byte), character) << "byte " << byte;
+    ASSERT_EQ(ByteOffset(box_.Document(), character), byte) << "character " << character;
+    ++character;
+  }
+}
+
+TEST_F(TextBoxAccessibleTest, CaretAndSelectionInCharacters) {
+  box_.SetText("uno\r\ndue\r\ntre");
+  text_->setCursorPosition(5);  // "u|e": the line break is one character
+  EXPECT_EQ(box_.Caret(), 6u);
+  EXPECT_EQ(text_->cursorPosition(), 5);
+  EXPECT_EQ(text_->selectionCount(), 0);
+  text_->setSelection(0, 2, 9);
+  EXPECT_EQ(box_.Selection(), (text_editing::TextRange{2, 11}));
+  int start = -1, end = -1;
+  text_->selection(0, &start, &end);
+  EXPECT_EQ(start, 2);
+  EXPECT_EQ(end, 9);
+  EXPECT_EQ(text_->selectionCount(), 1);
+  QTest::keyClick(&box_, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "o\ndue\nt");
+  text_->removeSelection(0);
+  EXPECT_EQ(text_->selectionCount(), 0);
+}
+
+// A screen reader reading line by line gets the rows the box shows, and the
+// paragraph of a line is the whole line.
+TEST_F(TextBoxAccessibleTest, LinesAreTheRowsOnScreen) {
+  const std::string text =
+      "Nel mezzo del cammin di nostra vita mi ritrovai per una selva oscura, che la diritta "
+      "via era smarrita.\r\n\r\nfine";
+  box_.SetText(text);
+  const std::vector<std::string> rows = Rows();
+  ASSERT_GE(rows.size(), 4u);  // the first line wraps
+  QStringList read;
+  int start = -1, end = -1;
+  QString line = text_->textAtOffset(0, QAccessible::LineBoundary, &start, &end);
+  while (true) {
+    read << line;
+    const int before = end;
+    line = text_->textAfterOffset(start, QAccessible::LineBoundary, &start, &end);
+    if (start < before) break;
+    if (start == end && start == text_->characterCount()) break;
+  }
+  QStringList shown;
+  for (const std::string& row : rows) shown << Expected(row);
+  EXPECT_EQ(read, shown);
+  // Back from the last line to the first.
+  start = text_->characterCount();
+  QStringList back;
+  text_->textAtOffset(start, QAccessible::LineBoundary, &start, &end);
+  while (start > 0) {
+    back.prepend(text_->textBeforeOffset(start, QAccessible::LineBoundary, &start, &end));
+  }
+  back << QString::fromUtf8("fine");
+  EXPECT_EQ(back, shown);
+
+  EXPECT_EQ(text_->textAtOffset(10, QAccessible::ParagraphBoundary, &start, &end),
+            Expected(text.substr(0, text.find('\r'))));
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(text_->textAtOffset(5, QAccessible::WordBoundary, &start, &end), "mezzo");
+  EXPECT_EQ(text_->textAfterOffset(5, QAccessible::CharBoundary, &start, &end), "z");
+  const int newline = static_cast<int>(text.find('\r'));
+  EXPECT_EQ(text_->textAtOffset(newline, QAccessible::CharBoundary, &start, &end), "\n");
+  EXPECT_EQ(end, newline + 1);
+}
+
+TEST_F(TextBoxAccessibleTest, EditsGoInAsWindows1252AndAreAnnounced) {
+  std::vector<std::string> heard;
+  SetAccessibleEventListener([&](QAccessibleEvent* event) {
+    std::string what;
+    if (event->type() == QAccessible::TextInserted) {
+      auto* e = static_cast<QAccessibleTextInsertEvent*>(event);
+      what =
+          "insert " + std::to_string(e->changePosition()) + " " + e->textInserted().toStdString();
+    } else if (event->type() == QAccessible::TextRemoved) {
+      auto* e = static_cast<QAccessibleTextRemoveEvent*>(event);
+      what = "remove " + std::to_string(e->changePosition()) + " " + e->textRemoved().toStdString();
+    } else if (event->type() == QAccessible::TextUpdated) {
+      auto* e = static_cast<QAccessibleTextUpdateEvent*>(event);
+      what = "update " + std::to_string(e->changePosition()) + " " +
+             e->textRemoved().toStdString() + ">" + e->textInserted().toStdString();
+    } else if (event->type() == QAccessible::TextCaretMoved) {
+      what = "caret " +
+             std::to_string(static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition());
+    } else if (event->type() == QAccessible::TextSelectionChanged) {
+      auto* e = static_cast<QAccessibleTextSelectionEvent*>(event);
+      what =
+          "select " + std::to_string(e->selectionStart()) + "-" + std::to_string(e->selectionEnd());
+    }
+    if (!what.empty()) heard.push_back(what);
+  });
+  box_.SetText("uno\r\ndue");
+  heard.clear();
+  editable_->insertText(4, QString::fromUtf8("Łx"));
+  EXPECT_EQ(box_.Text(), "uno\r\n?xdue");
+  editable_->deleteText(2, 5);  // "o", the line break, "?"
+  EXPECT_EQ(box_.Text(), "unxdue");
+  editable_->replaceText(0, 2, QString::fromUtf8("città"));
+  EXPECT_EQ(box_.Text(), "citt\xe0xdue");
+  EXPECT_EQ(heard, (std::vector<std::string>{"insert 4 ?x", "caret 6", "remove 2 o\n?", "caret 2",
+                                             "update 0 un>citt\xc3\xa0", "caret 5"}));
+  heard.clear();
+  QTest::keyClick(&box_, Qt::Key_Left, Qt::ShiftModifier);
+  QTest::keyClick(&box_, Qt::Key_Backspace);
+  EXPECT_EQ(heard, (std::vector<std::string>{"select 4-5", "caret 4", "remove 4 \xc3\xa0",
+                                             "select 4-4", "caret 4"}));
+}
 }  // namespace
 }  // namespace components

@@ -1,0 +1,41 @@
+// What a screen reader sees of a TextBox: Qt's accessible text and
+// editable-text interfaces over the box's bytes.
+//
+// A screen reader counts characters, and Qt's own text widgets give each line
+// break as one "\n": so here a character offset is a byte offset less the
+// number of line breaks before it (one CR LF is one character). Turning one
+// into the other costs a look-up in the document's line index, never a walk
+// over the text; only what is asked for is decoded into Unicode. Lines, for a
+// screen reader reading line by line, are the rows the box shows.
+//
+// The box tells the screen reader of every change of its text and of its
+// caret and selection (AnnounceTextChange, AnnounceCaret), only while one is
+// listening. Nothing here throws into Qt: a failure in a query answers
+// nothing, and an edit's failure goes to the program's error box.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "text_editing/text_document.h"
+
+class QAccessibleEvent;
+
+namespace components {
+
+class TextBox;
+
+// Registers the interface with Qt; the box calls it when it is made.
+void InstallTextBoxAccessibility();
+
+void AnnounceTextChange(TextBox* box, const text_editing::TextChange& change) noexcept;
+void AnnounceCaret(TextBox* box, bool selection_changed) noexcept;
+// Tests listen in place of a screen reader, which they cannot start.
+using AccessibleEventListener = std::function<void(QAccessibleEvent* event)>;
+void SetAccessibleEventListener(AccessibleEventListener listener);
+
+// Byte offsets and the character offsets a screen reader counts in.
+int CharacterOffset(const text_editing::TextDocument& document, std::size_t byte);
+std::size_t ByteOffset(const text_editing::TextDocument& document, int character);
+
+}  // namespace components
