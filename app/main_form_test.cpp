@@ -21,7 +21,6 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTableView>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -32,6 +31,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "components/list_view.h"
 #include "components/windows1252_text.h"
 #include "test_support/write_lock_holder.h"
 
@@ -120,7 +120,7 @@ TEST_F(MainFormTest, IsolaListsTypedWordsEachTimeItIsPressed) {
   Words twice = once;
   twice.insert(twice.end(), once.begin(), once.end());
   EXPECT_EQ(form_.ListBox1.Items().ToVector(), twice);
-  EXPECT_EQ(form_.ListBox1.View()->model()->rowCount(), 8);
+  EXPECT_EQ(form_.ListBox1.View()->RowCount(), 8);
   EXPECT_TRUE(form_.ListBox2.Items().empty());
 }
 
@@ -454,17 +454,17 @@ TEST_F(MainFormTest, ClicksDuringACommandAreNotReplayed) {
 TEST_F(MainFormTest, ListsCopyTheCurrentItemAndSearchAsYouType) {
   form_.Memo1.SetText("Albero casale Cascina citt\xe0 cosmo\r\n");
   form_.Isola.Click();
-  QTableView* view = form_.ListBox1.View();
+  components::ListView* view = form_.ListBox1.View();
   form_.Show();
   QApplication::setActiveWindow(form_.Widget());
   view->setFocus();
   QTest::keyClicks(view, "cas");  // case ignored, as list boxes do
-  EXPECT_EQ(view->currentIndex().row(), 1);
+  EXPECT_EQ(view->CurrentRow(), 1);
   QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QApplication::clipboard()->text(), "casale");
-  view->keyboardSearch(QString());  // a new search, as after a pause in typing
+  view->KeyboardSearch(QString());  // a new search, as after a pause in typing
   QTest::keyClicks(view, "CIT");
-  EXPECT_EQ(view->currentIndex().row(), 3);
+  EXPECT_EQ(view->CurrentRow(), 3);
   QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("città"));
 }

@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QPlainTextEdit>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -23,6 +22,7 @@
 
 #include "app/main_form.h"
 #include "bench/corpus.h"
+#include "components/list_view.h"
 #include "components/windows1252_text.h"
 
 namespace {
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     Time("Apri...", [&] { form.Apri1.Click(); });
     Time("Isola parole", [&] { form.Isola.Click(); });
     Time("Ordina", [&] { form.Ordina.Click(); });
-    Time("scroll to end", [&] { form.ListBox1.View()->scrollToBottom(); });
+    Time("scroll to end", [&] { form.ListBox1.View()->ScrollToBottom(); });
     std::printf("  %zu words, %zu in order\n", form.ListBox1.Items().size(),
                 form.ListBox2.Items().size());
     // The yardstick for "Apri...": Qt taking the same text in one call.

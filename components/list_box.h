@@ -1,10 +1,10 @@
 // TListBox: a single-selection, unsorted list of texts with rows 13 pixels
-// high.
+// high (more when the desktop's font needs it).
 //
 // Items are kept packed (see containers/packed_strings.h) and only the rows on
-// screen are decoded, so lists of millions of items stay light and quick.
-// Typing selects the next item that starts with what was typed; Ctrl+C copies
-// the current item.
+// screen are decoded, so lists of millions of items stay light and quick. The
+// list's widget, ListView, does the showing, the keys, the context menu and
+// what screen readers see.
 #pragma once
 
 #include <string_view>
@@ -12,9 +12,9 @@
 #include "components/form.h"
 #include "containers/packed_strings.h"
 
-class QTableView;
-
 namespace components {
+
+class ListView;
 
 class TListBox : public TControl {
  public:
@@ -24,14 +24,12 @@ class TListBox : public TControl {
   // Appends one item; the program associates no object with items.
   void AddItem(std::string_view item);
   // Appends many items and tells the view once; takes the buffer whole when
-  // the list is empty.
+  // the list is empty. A list holds at most ListView::kMaxRows items: an
+  // append that would pass that throws "List index out of bounds" and
+  // changes nothing.
   void AddItems(containers::PackedStrings&& items);
 
-  QTableView* View() const;
-
- private:
-  class Model;
-  Model* model_;  // owned by the view
+  ListView* View() const;
 };
 
 }  // namespace components

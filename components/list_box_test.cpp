@@ -2,18 +2,53 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractItemModel>
-#include <QTableView>
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHelpEvent>
+#include <QImage>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolTip>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "components/list_view.h"
 
 namespace components {
 namespace {
 
+using Words = std::vector<std::string>;
+
 class ListBoxTest : public testing::Test {
  protected:
+  void Fill(int n) {
+    containers::PackedStrings items;
+    for (int i = 0; i < n; ++i) items.PushBack("parola" + std::to_string(i));
+    list_.AddItems(std::move(items));
+  }
+  // Shows the form with the list focused, as a user would have it.
+  ListView* Shown() {
+    list_.SetBounds(0, 0, 121, 233);
+    form_.Show();
+    QApplication::setActiveWindow(form_.Widget());
+    view_->setFocus();
+    return view_;
+  }
+  QMenu* OpenMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+  QAction* MenuEntry(QMenu* menu, const char* text) {
+    for (QAction* action : menu->actions()) {
+      if (action->text() == QString::fromUtf8(text)) return action;
+    }
+    return nullptr;
+  }
+
   TForm form_;
   TListBox list_{form_};
+  ListView* view_ = list_.View();
 };
 
 TEST_F(ListBoxTest, AppendsAndShowsDecodedRows) {
@@ -22,15 +57,281 @@ TEST_F(ListBoxTest, AppendsAndShowsDecodedRows) {
                                            "\x93"
                                            "citato\x94"});
   list_.AddItems(containers::PackedStrings{});
-  EXPECT_EQ(list_.Items().ToVector(), (std::vector<std::string>{"primo", "citt\xe0",
-                                                                "\x93"
-                                                                "citato\x94"}));
-  QAbstractItemModel* model = list_.View()->model();
-  ASSERT_EQ(model->rowCount(), 3);
-  EXPECT_EQ(model->index(1, 0).data().toString(), QString::fromUtf8("città"));
-  EXPECT_EQ(model->index(2, 0).data().toString(), QString::fromUtf8("“citato”"));
-  EXPECT_EQ(list_.View()->rowHeight(2), 13);
-  EXPECT_EQ(list_.View()->selectionMode(), QAbstractItemView::SingleSelection);
+  EXPECT_EQ(list_.Items().ToVector(), (Words{"primo", "citt\xe0",
+                                             "\x93"
+                                             "citato\x94"}));
+  ASSERT_EQ(view_->RowCount(), 3);
+  EXPECT_EQ(view_->ItemText(1), QString::fromUtf8("città"));
+  EXPECT_EQ(view_->ItemText(2), QString::fromUtf8("“citato”"));
+  EXPECT_EQ(view_->RowHeight(), 13);  // with the program's own font
+  EXPECT_EQ(view_->CurrentRow(), -1);
+}
+
+TEST_F(ListBoxTest, RowsGrowWithALargerFontAndClipNoAccents) {
+  Fill(3);
+  QFont large = view_->font();
+  large.setPointSize(14);
+  view_->setFont(large);
+  const QFontMetrics metrics(large);
+  EXPECT_GT(view_->RowHeight(), 13);
+  EXPECT_GE(view_->RowHeight(), metrics.height());
+  // An accented capital and a descender both fit in the row.
+  const QRect ink = metrics.boundingRect(QString::fromUtf8("ŠÈgjp"));
+  EXPECT_LE(ink.height(), view_->RowHeight());
+  EXPECT_EQ(view_->RowRect(1).top(), view_->RowHeight());
+}
+
+TEST_F(ListBoxTest, ClickingARowMakesItTheOneSelectedRow) {
+  Fill(5);
+  Shown();
+  QTest::mouseClick(view_->viewport(), Qt::LeftButton, {}, view_->RowRect(1).center());
+  EXPECT_EQ(view_->CurrentRow(), 1);
+  QTest::mouseClick(view_->viewport(), Qt::LeftButton, {}, view_->RowRect(3).center());
+  EXPECT_EQ(view_->CurrentRow(), 3);
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view_);
+  int selected = 0;
+  for (int i = 0; i < list->childCount(); ++i) selected += list->child(i)->state().selected;
+  EXPECT_EQ(selected, 1);
+  EXPECT_TRUE(list->child(3)->state().selected);
+}
+
+TEST_F(ListBoxTest, KeysMoveTheCurrentRowAndKeepItInView) {
+  Fill(100);
+  Shown();
+  const int page = view_->VisibleRows();
+  ASSERT_GT(page, 5);
+  struct Step {
+    Qt::Key key;
+    int row;
+  };
+  const std::vector<Step> steps = {
+      {Qt::Key_Down, 0},
+      {Qt::Key_Down, 1},
+      {Qt::Key_End, 99},
+      {Qt::Key_Up, 98},
+      {Qt::Key_Home, 0},
+      {Qt::Key_PageDown, page - 1},
+      {Qt::Key_PageDown, 2 * (page - 1)},
+      {Qt::Key_PageUp, page - 1},
+      {Qt::Key_Up, page - 2},
+      {Qt::Key_End, 99},
+      {Qt::Key_PageDown, 99},
+      {Qt::Key_Home, 0},
+      {Qt::Key_PageUp, 0},
+  };
+  for (const Step& step : steps) {
+    QTest::keyClick(view_, step.key);
+    EXPECT_EQ(view_->CurrentRow(), step.row) << "after key " << step.key;
+    EXPECT_GE(view_->CurrentRow(), view_->TopRow());
+    EXPECT_LT(view_->CurrentRow(), view_->TopRow() + page);
+  }
+  QTest::keyClick(view_, Qt::Key_End);
+  EXPECT_EQ(view_->TopRow(), 100 - page);  // the last row at the bottom
+}
+
+TEST_F(ListBoxTest, TypingFindsTheNextItemThatStartsWithIt) {
+  list_.AddItems(containers::PackedStrings{"Albero", "casale", "Cascina", "citt\xe0", "cosmo"});
+  Shown();
+  QTest::keyClicks(view_, "cas");  // one search, case ignored
+  EXPECT_EQ(view_->CurrentRow(), 1);
+  view_->KeyboardSearch(QString());  // a pause in typing: the next search is new
+  QTest::keyClicks(view_, "c");
+  EXPECT_EQ(view_->CurrentRow(), 2);  // and looks on from the next row
+  QTest::keyClicks(view_, "c");       // the same letter again: the next item with it
+  EXPECT_EQ(view_->CurrentRow(), 3);
+  QTest::keyClicks(view_, "c");
+  EXPECT_EQ(view_->CurrentRow(), 4);
+  QTest::keyClicks(view_, "c");
+  EXPECT_EQ(view_->CurrentRow(), 1);  // round past the end
+  view_->KeyboardSearch(QString());
+  QTest::keyClicks(view_, "CITT");
+  EXPECT_EQ(view_->CurrentRow(), 3);
+  QTest::keyClicks(view_, "zz");  // no item: the current one stays
+  EXPECT_EQ(view_->CurrentRow(), 3);
+}
+
+TEST_F(ListBoxTest, CopiesTheCurrentItemOrEveryItemFromTheContextMenu) {
+  list_.AddItems(containers::PackedStrings{"tavolo\tsedia", "\x80\x81\x8a\x9f\x9d", "citt\xe0"});
+  Shown();
+  QGuiApplication::clipboard()->setText(QStringLiteral("prima"));
+  QTest::keyClick(view_, Qt::Key_C, Qt::ControlModifier);  // no current item: nothing
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "prima");
+  QTest::keyClick(view_, Qt::Key_End);
+  QTest::keyClick(view_, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("città"));
+
+  QTest::keyClick(view_, Qt::Key_Home);
+  QTest::keyClick(view_, Qt::Key_F10, Qt::ShiftModifier);
+  QMenu* menu = OpenMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu, view_->ContextMenu());
+  ASSERT_NE(MenuEntry(menu, "Copia"), nullptr);
+  MenuEntry(menu, "Copia")->trigger();
+  menu->close();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "tavolo\tsedia");  // the tab stays a tab
+
+  QTest::keyClick(view_, Qt::Key_Menu);
+  menu = OpenMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_NE(MenuEntry(menu, "Copia tutte le parole"), nullptr);
+  MenuEntry(menu, "Copia tutte le parole")->trigger();
+  menu->close();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            QString::fromUtf8("tavolo\tsedia\n€\u0081ŠŸ\u009D\ncittà\n"));
+}
+
+TEST_F(ListBoxTest, ARightClickSelectsTheRowAndOpensTheMenu) {
+  Fill(5);
+  Shown();
+  const QPoint pos = view_->RowRect(2).center();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, pos, view_->viewport()->mapToGlobal(pos));
+  QTest::mousePress(view_->viewport(), Qt::RightButton, {}, pos);
+  QApplication::sendEvent(view_->viewport(), &event);
+  EXPECT_EQ(view_->CurrentRow(), 2);
+  QMenu* menu = OpenMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(MenuEntry(menu, "Copia")->isEnabled());
+  menu->close();
+}
+
+TEST_F(ListBoxTest, ControlCharactersShowAsMarksAndLongWordsAreCutAtTheirEnd) {
+  const std::string long_word = "precipitevolissimevolmente" + std::string(20, 'x');
+  list_.AddItems(containers::PackedStrings{"\t\tsedia", "tavolo\tsedia", long_word});
+  Shown();
+  const int width = view_->viewport()->width() - 4;
+  EXPECT_EQ(view_->ShownText(0, width), QString::fromUtf8("→→sedia"));
+  EXPECT_EQ(view_->ShownText(1, width), QString::fromUtf8("tavolo→sedia"));
+  const QString cut = view_->ShownText(2, width);
+  EXPECT_TRUE(cut.endsWith(QChar(0x2026)));
+  EXPECT_TRUE(cut.startsWith(QStringLiteral("precipit")));
+
+  // What is painted: ink across most of each row, not a lone "…".
+  const QImage image = view_->viewport()->grab().toImage();
+  const QRgb base = view_->viewport()->palette().color(QPalette::Base).rgb();
+  const int ellipsis = view_->fontMetrics().horizontalAdvance(QChar(0x2026));
+  for (int row = 0; row < 3; ++row) {
+    const QRect rect = view_->RowRect(row).intersected(image.rect());
+    int left = image.width(), right = -1;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (image.pixel(x, y) != base) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+      }
+    }
+    EXPECT_GT(right - left, 3 * ellipsis) << "row " << row;
+  }
+
+  // The whole of the long word in a tooltip; none for a word that fits.
+  QHelpEvent on_long(QEvent::ToolTip, view_->RowRect(2).center(),
+                     view_->viewport()->mapToGlobal(view_->RowRect(2).center()));
+  QApplication::sendEvent(view_->viewport(), &on_long);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), QString::fromStdString(long_word));
+  QHelpEvent on_short(QEvent::ToolTip, view_->RowRect(0).center(),
+                      view_->viewport()->mapToGlobal(view_->RowRect(0).center()));
+  QApplication::sendEvent(view_->viewport(), &on_short);
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+}
+
+TEST_F(ListBoxTest, ScreenReadersSeeAListOfItemsNamedByTheirText) {
+  list_.AddItems(containers::PackedStrings{"tavolo\tsedia", "citt\xe0"});
+  Fill(100'000);
+  Shown();
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view_);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->role(), QAccessible::List);
+  EXPECT_EQ(list->childCount(), 100'002);
+  QAccessibleInterface* first = list->child(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->role(), QAccessible::ListItem);
+  EXPECT_EQ(first->text(QAccessible::Name), "tavolo\tsedia");
+  EXPECT_EQ(first->parent(), list);
+  EXPECT_EQ(list->child(1)->text(QAccessible::Name), QString::fromUtf8("città"));
+  QAccessibleInterface* last = list->child(100'001);
+  EXPECT_EQ(last->text(QAccessible::Name), "parola99999");
+  EXPECT_EQ(list->indexOfChild(last), 100'001);
+  EXPECT_TRUE(last->state().offscreen);
+  EXPECT_FALSE(first->state().offscreen);
+  EXPECT_EQ(list->child(100'002), nullptr);
+  // The row under a point, and the focused item.
+  const QPoint second = view_->viewport()->mapToGlobal(view_->RowRect(1).center());
+  EXPECT_EQ(list->indexOfChild(list->childAt(second.x(), second.y())), 1);
+  QTest::keyClick(view_, Qt::Key_End);
+  ASSERT_NE(list->focusChild(), nullptr);
+  EXPECT_EQ(list->indexOfChild(list->focusChild()), 100'001);
+  EXPECT_TRUE(list->focusChild()->state().focused);
+}
+
+// The geometry is counted in rows, so no count of rows the list accepts
+// overflows a pixel height: the append past the limit is the only failure.
+TEST(ListLimitTest, AListAcceptsRowsUpToTheIntLimitAndRefusesMore) {
+  struct Case {
+    std::size_t have, more;
+    bool fits;
+  };
+  const std::size_t max = ListView::kMaxRows;
+  EXPECT_EQ(max, std::size_t{INT_MAX});
+  const std::vector<Case> cases = {
+      {0, 1, true},
+      {165'191'049, 1, true},  // once the last row a pixel height could place
+      {165'191'049, 100'000'000, true},
+      {max - 1, 1, true},
+      {0, max, true},
+      {max, 1, false},
+      {max - 1, 2, false},
+      {1, max, false},
+      {0, std::size_t{1} << 40, false},
+  };
+  for (const Case& c : cases) {
+    if (c.fits) {
+      EXPECT_NO_THROW(ListView::CheckRoom(c.have, c.more, max)) << c.have << " + " << c.more;
+    } else {
+      EXPECT_THROW(ListView::CheckRoom(c.have, c.more, max), std::length_error)
+          << c.have << " + " << c.more;
+    }
+  }
+  try {
+    ListView::CheckRoom(max, 1, max);
+  } catch (const std::length_error& e) {
+    EXPECT_STREQ(e.what(), "List index out of bounds");
+  }
+}
+
+TEST(ListLimitTest, AFailingAppendLeavesTheListAndTheViewAsTheyWere) {
+  TForm form;
+  auto* view = new ListView(form.Client(), /*max_rows=*/40);
+  view->setGeometry(0, 0, 121, 233);
+  form.Show();
+  containers::PackedStrings items;
+  for (int i = 0; i < 30; ++i) items.PushBack("parola" + std::to_string(i));
+  view->Append(std::move(items));
+  view->SetCurrentRow(29);
+  const int top = view->TopRow();
+  const int maximum = view->verticalScrollBar()->maximum();
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+
+  containers::PackedStrings more;
+  for (int i = 0; i < 11; ++i) more.PushBack("altra");
+  EXPECT_THROW(view->Append(std::move(more)), std::length_error);
+  EXPECT_EQ(view->RowCount(), 30);
+  EXPECT_EQ(view->Items().size(), 30u);
+  EXPECT_EQ(view->Items()[29], "parola29");
+  EXPECT_EQ(view->CurrentRow(), 29);
+  EXPECT_EQ(view->TopRow(), top);
+  EXPECT_EQ(view->verticalScrollBar()->maximum(), maximum);
+  EXPECT_EQ(list->childCount(), 30);
+  EXPECT_EQ(view->RowAt(view->RowRect(29).center()), 29);
+
+  // The list still takes what fits, up to the limit exactly.
+  containers::PackedStrings fitting;
+  for (int i = 0; i < 10; ++i) fitting.PushBack("ultima");
+  view->Append(std::move(fitting));
+  EXPECT_EQ(view->RowCount(), 40);
+  EXPECT_EQ(list->childCount(), 40);
+  view->ScrollToBottom();
+  EXPECT_EQ(view->RowAt(view->RowRect(39).center()), 39);
 }
 
 }  // namespace

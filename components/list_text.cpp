@@ -1,0 +1,96 @@
+#include "components/list_text.h"
+
+#include <array>
+
+#include "encoding/windows1252.h"
+
+namespace components {
+namespace {
+
+constexpr char16_t kTabMark = u'\u2192';      // →
+constexpr char16_t kControlMark = u'\u25AF';  // ▯
+
+bool IsControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+struct Tables {
+  std::array<char16_t, 256> unicode;
+  std::array<char16_t, 256> folded;
+};
+
+const Tables& TheTables() {
+  static const Tables tables = [] {
+    Tables t;
+    for (int b = 0; b < 256; ++b) {
+      t.unicode[b] = encoding::Windows1252ToUnicode(static_cast<unsigned char>(b));
+      t.folded[b] = QChar(t.unicode[b]).toCaseFolded().unicode();
+    }
+    return t;
+  }();
+  return tables;
+}
+
+}  // namespace
+
+QString MarkControls(QString text) {
+  for (QChar& c : text) {
+    if (IsControl(c.unicode())) c = c == u'\t' ? kTabMark : kControlMark;
+  }
+  return text;
+}
+
+bool IsControlMark(QChar c) { return c == kTabMark || c == kControlMark; }
+
+char16_t FoldedCharOf(unsigned char byte) { return TheTables().folded[byte]; }
+
+std::ptrdiff_t FindItemStartingWith(const containers::PackedStrings& items, QStringView prefix,
+                                    std::size_t start) {
+  const std::size_t n = items.size();
+  if (prefix.isEmpty() || n == 0) return -1;
+  // The prefix folded once; each item is folded a byte at a time through the
+  // table, and most items are ruled out by their first byte alone.
+  QString folded(prefix.size(), Qt::Uninitialized);
+  for (qsizetype i = 0; i < prefix.size(); ++i) folded[i] = prefix[i].toCaseFolded();
+  const std::size_t length = static_cast<std::size_t>(folded.size());
+  const std::array<char16_t, 256>& fold = TheTables().folded;
+  std::array<bool, 256> first_ok{};
+  for (int b = 0; b < 256; ++b) first_ok[b] = fold[b] == folded[0].unicode();
+  const char16_t* want = reinterpret_cast<const char16_t*>(folded.utf16());
+  auto matches = [&](std::size_t i) {
+    const std::string_view item = items[i];
+    if (item.size() < length || !first_ok[static_cast<unsigned char>(item[0])]) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if (fold[static_cast<unsigned char>(item[k])] != want[k]) return false;
+    }
+    return true;
+  };
+  if (start >= n) start = 0;
+  for (std::size_t i = start; i < n; ++i) {
+    if (matches(i)) return static_cast<std::ptrdiff_t>(i);
+  }
+  for (std::size_t i = 0; i < start; ++i) {
+    if (matches(i)) return static_cast<std::ptrdiff_t>(i);
+  }
+  return -1;
+}
+
+std::size_t LinesLength(const containers::PackedStrings& items, std::size_t first,
+                        std::size_t last) {
+  if (first >= last) return 0;
+  // The items lie back to back in one buffer.
+  const std::string_view a = items[first];
+  const std::string_view z = items[last - 1];
+  return static_cast<std::size_t>(z.data() + z.size() - a.data()) + (last - first);
+}
+
+QChar* WriteLines(const containers::PackedStrings& items, std::size_t first, std::size_t last,
+                  QChar* out) {
+  const std::array<char16_t, 256>& unicode = TheTables().unicode;
+  char16_t* o = reinterpret_cast<char16_t*>(out);
+  for (std::size_t i = first; i < last; ++i) {
+    for (const char b : items[i]) *o++ = unicode[static_cast<unsigned char>(b)];
+    *o++ = u'\n';
+  }
+  return reinterpret_cast<QChar*>(o);
+}
+
+}  // namespace components

@@ -1,0 +1,377 @@
+#include "components/list_view.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <QToolTip>
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+#include "components/application.h"
+#include "components/list_accessible.h"
+#include "components/list_text.h"
+#include "components/windows1252_text.h"
+#include "components/work_in_pieces.h"
+
+namespace components {
+namespace {
+
+constexpr int kMinRowHeight = 13;
+constexpr int kTextMargin = 2;  // between the row's left edge and its text
+// Items decoded per piece of "Copia tutte le parole": some 10 ms each.
+constexpr std::size_t kCopyPieceItems = 1 << 20;
+
+}  // namespace
+
+void ListView::CheckRoom(std::size_t have, std::size_t more, std::size_t max_rows) {
+  if (have > max_rows || more > max_rows - have) {
+    throw std::length_error("List index out of bounds");
+  }
+}
+
+ListView::ListView(QWidget* parent, std::size_t max_rows)
+    : QAbstractScrollArea(parent),
+      max_rows_(std::min(max_rows, kMaxRows)),
+      menu_(new QMenu(this)),
+      copy_(menu_->addAction(QStringLiteral("Copia"))),
+      copy_all_(menu_->addAction(QStringLiteral("Copia tutte le parole"))) {
+  InstallListAccessibility();
+  setFocusPolicy(Qt::StrongFocus);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  viewport()->setBackgroundRole(QPalette::Base);
+  viewport()->setAutoFillBackground(true);
+  QObject::connect(copy_, &QAction::triggered, [this] { CopyCurrent(); });
+  QObject::connect(copy_all_, &QAction::triggered, [this] { CopyAll(); });
+  MeasureRows();
+  UpdateGeometry();
+}
+
+void ListView::MeasureRows() {
+  // The tallest letters of the code page, accents over capitals and tails
+  // under the line, must fit whole: a font's ascent does not always cover
+  // a caron over a capital.
+  const QFontMetrics metrics = fontMetrics();
+  const QRect ink = metrics.boundingRect(QString::fromUtf8("ŠŽŸÈÉÅÇÂgjpqyç_|"));
+  const int above = std::max(metrics.ascent(), -ink.top());
+  const int below = std::max(metrics.descent(), ink.top() + ink.height());
+  row_height_ = std::max(kMinRowHeight, above + below);
+  baseline_ = (row_height_ - above - below) / 2 + above;
+}
+
+void ListView::Append(containers::PackedStrings&& more) {
+  if (more.empty()) return;
+  CheckRoom(items_.size(), more.size(), max_rows_);
+  if (items_.empty()) {
+    items_ = std::move(more);
+  } else {
+    items_.Append(more);  // all or nothing
+  }
+  UpdateGeometry();
+  viewport()->update();
+}
+
+int ListView::TopRow() const { return verticalScrollBar()->value(); }
+
+int ListView::VisibleRows() const { return std::max(1, viewport()->height() / row_height_); }
+
+int ListView::RowAt(QPoint viewport_pos) const {
+  if (viewport_pos.y() < 0 || !viewport()->rect().contains(viewport_pos)) return -1;
+  const qint64 row = qint64{TopRow()} + viewport_pos.y() / row_height_;
+  return row < RowCount() ? static_cast<int>(row) : -1;
+}
+
+QRect ListView::RowRect(int row) const {
+  // In 64 bits: a row far off screen lies more pixels away than an int holds.
+  const qint64 y = (qint64{row} - TopRow()) * row_height_;
+  const int clamped = static_cast<int>(std::clamp<qint64>(y, -(1 << 24), 1 << 24));
+  return QRect(0, clamped, viewport()->width(), row_height_);
+}
+
+void ListView::UpdateGeometry() {
+  const int page = VisibleRows();
+  QScrollBar* bar = verticalScrollBar();
+  bar->setRange(0, std::max(0, RowCount() - page));
+  bar->setPageStep(page);
+  bar->setSingleStep(1);
+}
+
+void ListView::SetCurrentRow(int row) {
+  if (row < -1 || row >= RowCount()) return;
+  if (row >= 0) {
+    const int top = TopRow();
+    const int page = VisibleRows();
+    if (row < top) {
+      verticalScrollBar()->setValue(row);
+    } else if (row >= top + page) {
+      verticalScrollBar()->setValue(row - page + 1);
+    }
+  }
+  if (row == current_) return;
+  current_ = row;
+  viewport()->update();
+  NotifyCurrent();
+}
+
+void ListView::NotifyCurrent() {
+  if (current_ < 0 || !QAccessible::isActive()) return;
+  QAccessibleEvent selection(this, QAccessible::Selection);
+  selection.setChild(current_);
+  QAccessible::updateAccessibility(&selection);
+  if (hasFocus()) {
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(current_);
+    QAccessible::updateAccessibility(&focus);
+  }
+}
+
+void ListView::ScrollToBottom() { verticalScrollBar()->setValue(verticalScrollBar()->maximum()); }
+
+QString ListView::ItemText(int row) const {
+  if (row < 0 || row >= RowCount()) return {};
+  return DecodeWindows1252(items_[static_cast<std::size_t>(row)]);
+}
+
+int ListView::TextWidth() const { return viewport()->width() - 2 * kTextMargin; }
+
+QString ListView::ShownText(int row, int width) const {
+  return fontMetrics().elidedText(MarkControls(ItemText(row)), Qt::ElideRight, width);
+}
+
+void ListView::KeyboardSearch(const QString& text) {
+  if (text.isEmpty()) {  // a pause: whatever is typed next starts a new search
+    search_.clear();
+    search_clock_.invalidate();
+    return;
+  }
+  const bool continuing =
+      search_clock_.isValid() && search_clock_.elapsed() <= QApplication::keyboardInputInterval();
+  search_clock_.start();
+  search_ = continuing ? search_ + text : text;
+  if (RowCount() == 0) return;
+  // A new search, or the same letter again, looks on from the next row; a
+  // longer search may still be satisfied by the current one.
+  const bool same_letter = search_.size() > 1 && search_.count(search_.back()) == search_.size();
+  const QString prefix = same_letter ? QString(search_.back()) : search_;
+  std::size_t start = current_ < 0 ? 0 : static_cast<std::size_t>(current_);
+  if (current_ >= 0 && (!continuing || same_letter)) ++start;
+  const std::ptrdiff_t found = FindItemStartingWith(items_, prefix, start);
+  if (found >= 0) SetCurrentRow(static_cast<int>(found));
+}
+
+void ListView::CopyCurrent() const {
+  if (current_ >= 0) QGuiApplication::clipboard()->setText(ItemText(current_));
+}
+
+void ListView::CopyAll() const {
+  try {
+    const std::size_t n = items_.size();
+    QString text(static_cast<qsizetype>(LinesLength(items_, 0, n)), Qt::Uninitialized);
+    QChar* out = text.data();
+    const bool done =
+        RunInPieces("Copia delle parole...", n, /*cancellable=*/true, [&](std::size_t from) {
+          const std::size_t to = std::min(n, from + kCopyPieceItems);
+          out = WriteLines(items_, from, to, out);
+          return to;
+        });
+    if (done) QGuiApplication::clipboard()->setText(text);
+  } catch (...) {
+    // Out of memory for the text, most likely: said in the error box, and
+    // nothing goes back into Qt's event loop.
+    if (Application != nullptr) Application->HandleException(std::current_exception());
+  }
+}
+
+void ListView::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(viewport());
+  const QFontMetrics metrics = fontMetrics();
+  const int first = TopRow();
+  const int last =
+      static_cast<int>(std::min<qint64>(RowCount(), qint64{first} + VisibleRows() + 1));
+  const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+  const int width = TextWidth();
+  QColor mark_color = palette().color(group, QPalette::PlaceholderText);
+  for (int row = first; row < last; ++row) {
+    const QRect rect = RowRect(row);
+    const bool current = row == current_;
+    if (current) painter.fillRect(rect, palette().brush(group, QPalette::Highlight));
+    const QColor text_color =
+        palette().color(group, current ? QPalette::HighlightedText : QPalette::Text);
+    // Marks in a colour of their own, unless the row is highlighted.
+    const QColor& marks = current ? text_color : mark_color;
+    const QString shown = ShownText(row, width);
+    const int baseline = rect.top() + baseline_;
+    int x = rect.left() + kTextMargin;
+    for (qsizetype i = 0; i < shown.size();) {
+      const bool mark = IsControlMark(shown[i]);
+      qsizetype j = i + 1;
+      while (j < shown.size() && IsControlMark(shown[j]) == mark) ++j;
+      const QString run = shown.mid(i, j - i);
+      painter.setPen(mark ? marks : text_color);
+      painter.drawText(QPoint(x, baseline), run);
+      x += metrics.horizontalAdvance(run);
+      i = j;
+    }
+  }
+  if (hasFocus()) {
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = RowRect(std::max(current_, 0));
+    option.backgroundColor =
+        palette().color(group, current_ >= 0 ? QPalette::Highlight : QPalette::Base);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+  }
+}
+
+void ListView::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy)) {
+    CopyCurrent();
+    return;
+  }
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  if (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+    const QRect rect = RowRect(std::max(current_, 0));
+    ShowMenu(viewport()->mapToGlobal(rect.bottomLeft()));
+    return;
+  }
+  const int page = std::max(1, VisibleRows() - 1);
+  const int last = RowCount() - 1;
+  int row = -2;
+  switch (event->key()) {
+    case Qt::Key_Up:
+      row = current_ < 0 ? 0 : std::max(0, current_ - 1);
+      break;
+    case Qt::Key_Down:
+      row = std::min(last, current_ + 1);
+      break;
+    case Qt::Key_PageUp:
+      row = std::max(0, current_ - page);
+      break;
+    case Qt::Key_PageDown:
+      row = static_cast<int>(std::min<qint64>(last, qint64{std::max(current_, 0)} + page));
+      break;
+    case Qt::Key_Home:
+      row = 0;
+      break;
+    case Qt::Key_End:
+      row = last;
+      break;
+    default:
+      break;
+  }
+  if (row != -2) {
+    if (RowCount() > 0) SetCurrentRow(row);
+    return;
+  }
+  const QString text = event->text();
+  if (!text.isEmpty() && text.front().isPrint() &&
+      !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+    KeyboardSearch(text);
+    return;
+  }
+  QAbstractScrollArea::keyPressEvent(event);
+}
+
+void ListView::mousePressEvent(QMouseEvent* event) {
+  const int row = RowAt(event->position().toPoint());
+  if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
+    if (row >= 0) SetCurrentRow(row);
+  }
+  press_row_ = event->button() == Qt::LeftButton ? row : -1;
+  press_pos_ = event->position().toPoint();
+}
+
+void ListView::mouseMoveEvent(QMouseEvent* event) {
+  if (press_row_ < 0 || !(event->buttons() & Qt::LeftButton)) return;
+  if ((event->position().toPoint() - press_pos_).manhattanLength() <
+      QApplication::startDragDistance()) {
+    return;
+  }
+  // The item dragged out as text, as it would be copied.
+  auto* drag = new QDrag(this);
+  auto* data = new QMimeData;
+  data->setText(ItemText(press_row_));
+  drag->setMimeData(data);
+  press_row_ = -1;
+  drag->exec(Qt::CopyAction);
+}
+
+void ListView::contextMenuEvent(QContextMenuEvent* event) {
+  if (event->reason() == QContextMenuEvent::Keyboard) {
+    ShowMenu(viewport()->mapToGlobal(RowRect(std::max(current_, 0)).bottomLeft()));
+  } else {
+    ShowMenu(event->globalPos());
+  }
+}
+
+void ListView::ShowMenu(QPoint global_pos) {
+  copy_->setEnabled(current_ >= 0);
+  copy_all_->setEnabled(RowCount() > 0);
+  menu_->popup(global_pos);
+}
+
+void ListView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateGeometry();
+}
+
+void ListView::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) {
+    MeasureRows();
+    UpdateGeometry();
+    viewport()->update();
+  }
+  QAbstractScrollArea::changeEvent(event);
+}
+
+void ListView::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  viewport()->update();
+  NotifyCurrent();
+}
+
+void ListView::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  viewport()->update();
+}
+
+bool ListView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const int row = RowAt(help->pos());
+    const QString marked = MarkControls(ItemText(row));
+    if (row >= 0 && fontMetrics().horizontalAdvance(marked) > TextWidth()) {
+      QToolTip::showText(help->globalPos(), marked, viewport(), RowRect(row));
+    } else {
+      QToolTip::hideText();
+    }
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+void ListView::scrollContentsBy(int /*dx*/, int /*dy*/) { viewport()->update(); }
+
+QVariant ListView::inputMethodQuery(Qt::InputMethodQuery query) const {
+  // Where the platform opens a context menu asked for from the keyboard.
+  if (query == Qt::ImCursorRectangle) {
+    return QRect(viewport()->mapTo(this, RowRect(std::max(current_, 0)).topLeft()),
+                 QSize(viewport()->width(), row_height_));
+  }
+  return QAbstractScrollArea::inputMethodQuery(query);
+}
+
+}  // namespace components
