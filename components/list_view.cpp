@@ -178,6 +178,7 @@ void ListView::CopyCurrent() const {
 
 void ListView::CopyAll() const {
   try {
+    const CommandScope command;  // no input meanwhile, none kept for later
     const std::size_t n = items_.size();
     QString text(static_cast<qsizetype>(LinesLength(items_, 0, n)), Qt::Uninitialized);
     QChar* out = text.data();
