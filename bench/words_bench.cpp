@@ -92,6 +92,118 @@ void BM_LiteralOrder(benchmark::State& state) {
 }
 BENCHMARK(BM_LiteralOrder)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// ---- Ordering many distinct words ------------------------------------------
+
+// `count` words with distinct keys: letters of mixed case, 5 to 12 bytes. The
+// first five letters spell a scrambled number in base 26, so no two keys are
+// equal, and the rest is random; below 26^5 words.
+containers::PackedStrings MakeDistinctWords(std::size_t count, std::uint64_t seed) {
+  constexpr std::uint64_t kFiveLetters = 26ULL * 26 * 26 * 26 * 26;
+  std::uint64_t state = seed;
+  auto next = [&state] {  // splitmix64
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  };
+  containers::PackedStrings list;
+  list.Reserve(count, count * 9);
+  std::string word;
+  for (std::size_t i = 0; i < count; ++i) {
+    // Multiplying by a number prime to 26 permutes 0 .. 26^5 - 1.
+    std::uint64_t number = (i * 7'368'787ULL + 1'234'567ULL) % kFiveLetters;
+    const std::uint64_t bits = next();
+    word.assign(5 + bits % 8, ' ');
+    for (std::size_t j = 0; j < word.size(); ++j) {
+      int letter;
+      if (j < 5) {
+        letter = static_cast<int>(number % 26);
+        number /= 26;
+      } else {
+        letter = static_cast<int>(next() % 26);
+      }
+      const bool capital = (bits >> (8 + j)) & 1;
+      word[j] = static_cast<char>((capital ? 'A' : 'a') + letter);
+    }
+    list.PushBack(word);
+  }
+  return list;
+}
+
+const containers::PackedStrings& DistinctWords(std::size_t count) {
+  return Cached<containers::PackedStrings, MakeDistinctWords>(count);
+}
+
+// The distinct words as "Ordina " leaves them in the ordered list.
+containers::PackedStrings MakeOrderedDistinctWords(std::size_t count, std::uint64_t /*seed*/) {
+  return words::OrderWords(DistinctWords(count), {});
+}
+
+const containers::PackedStrings& OrderedDistinctWords(std::size_t count) {
+  return Cached<containers::PackedStrings, MakeOrderedDistinctWords>(count);
+}
+
+// The whole ordering: every word is new.
+void BM_OrderDistinct(benchmark::State& state) {
+  const containers::PackedStrings& list = DistinctWords(static_cast<std::size_t>(state.range(0)));
+  const containers::PackedStrings none;
+  for (auto _ : state) benchmark::DoNotOptimize(words::OrderWords(list, none));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_OrderDistinct)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// "Ordina " pressed again: every word is already in the ordered list.
+void BM_OrderDistinctAgain(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const containers::PackedStrings& list = DistinctWords(count);
+  const containers::PackedStrings& ordered = OrderedDistinctWords(count);
+  for (auto _ : state) benchmark::DoNotOptimize(words::OrderWords(list, ordered));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_OrderDistinctAgain)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The constructor alone: taking in the keys of an ordered list of that size.
+void BM_OrdererFromOrdered(benchmark::State& state) {
+  const containers::PackedStrings& ordered =
+      OrderedDistinctWords(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    words::WordOrderer orderer(ordered);
+    benchmark::DoNotOptimize(&orderer);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_OrdererFromOrdered)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Finish alone: the sort of that many new keys.
+void BM_FinishDistinct(benchmark::State& state) {
+  const containers::PackedStrings& list = DistinctWords(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    words::WordOrderer orderer({});
+    orderer.Add(list, 0, list.size());
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(orderer.Finish());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FinishDistinct)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // ---- Isolation -------------------------------------------------------------
 
 const std::string& Prose(std::size_t bytes) { return Cached<std::string, bench::MakeProse>(bytes); }

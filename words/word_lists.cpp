@@ -7,11 +7,14 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "memory/big_buffer.h"
 
 namespace words {
 namespace {
@@ -76,42 +79,184 @@ bool SameKey(std::string_view a, std::string_view b) {
   return a.size() == b.size() && CompareKeys(a, b) == 0;
 }
 
-// An open-addressing set of keys that keeps one word per key, packed in the
-// order added. Lookups hash the folded bytes in place, so no key string is
-// ever built, and a hash match is checked against the set's own compact copy
+// An array of trivially copyable T for the ordering's large tables, on huge
+// pages from a few megabytes up (see memory/big_buffer.h). Its elements are
+// not initialised.
+template <class T>
+class BigArray {
+ public:
+  BigArray() = default;
+  explicit BigArray(std::size_t size)
+      : data_(static_cast<T*>(memory::AllocateBig(size * sizeof(T)))), size_(size) {}
+  BigArray(BigArray&& other) noexcept { *this = std::move(other); }
+  BigArray& operator=(BigArray&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    return *this;
+  }
+  ~BigArray() {
+    if (data_ != nullptr) memory::FreeBig(data_, size_ * sizeof(T));
+  }
+
+  std::size_t size() const { return size_; }
+  T* begin() const { return data_; }
+  T* end() const { return data_ + size_; }
+  T& operator[](std::size_t i) const { return data_[i]; }
+
+ private:
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// How far ahead the loops over long lists fetch: enough loads in flight to
+// hide the memory's latency, few enough to stay in the cache.
+constexpr std::size_t kAhead = 16;
+
+// Words back to back, each as a record: its length in four bytes, then its
+// bytes, padded to a multiple of eight. A record is named by its position in
+// units of eight bytes, so that a table slot leads to a word's length and
+// bytes in one fetch (a PackedStrings item takes two: its end, then its bytes).
+class WordRecords {
+ public:
+  // Positions fit 32 bits, one value kept free as a mark.
+  static constexpr std::uint32_t kNoPosition = std::numeric_limits<std::uint32_t>::max();
+
+  // Makes room for `words` words of `bytes` bytes in all, those held
+  // included. Room that is never filled is mapped, not touched, and costs no
+  // memory.
+  void Reserve(std::size_t words, std::size_t bytes) {
+    const std::size_t units = (bytes + 11 * words) / 8 + 1;
+    if (units > units_.size()) Grow(units);
+  }
+
+  std::uint32_t Append(std::string_view word) {
+    const std::size_t units = (4 + word.size() + 7) / 8;
+    if (word.size() > std::numeric_limits<std::uint32_t>::max() || used_ + units > kNoPosition)
+      throw std::length_error("too many distinct words");
+    if (used_ + units > units_.size()) Grow(std::max(used_ + units, 2 * units_.size()));
+    char* record = reinterpret_cast<char*>(&units_[used_]);
+    const auto length = static_cast<std::uint32_t>(word.size());
+    std::memcpy(record, &length, 4);
+    std::memcpy(record + 4, word.data(), word.size());
+    const auto position = static_cast<std::uint32_t>(used_);
+    used_ += units;
+    word_bytes_ += word.size();
+    return position;
+  }
+
+  std::string_view At(std::uint32_t position) const {
+    const char* record = reinterpret_cast<const char*>(&units_[position]);
+    std::uint32_t length;
+    std::memcpy(&length, record, 4);
+    return std::string_view(record + 4, length);
+  }
+  // The position of the record after the one at `position`.
+  std::uint32_t Next(std::uint32_t position) const {
+    return position + static_cast<std::uint32_t>((4 + At(position).size() + 7) / 8);
+  }
+  std::uint32_t end() const { return static_cast<std::uint32_t>(used_); }
+  // The words' bytes, without lengths and padding.
+  std::size_t word_bytes() const { return word_bytes_; }
+
+  void Prefetch(std::uint32_t position) const { __builtin_prefetch(&units_[position]); }
+
+ private:
+  void Grow(std::size_t units) {
+    BigArray<std::uint64_t> grown(units);
+    if (used_ != 0) std::memcpy(grown.begin(), units_.begin(), used_ * 8);
+    units_ = std::move(grown);
+  }
+
+  BigArray<std::uint64_t> units_;
+  std::size_t used_ = 0;
+  std::size_t word_bytes_ = 0;
+};
+
+// An open-addressing set of keys that keeps one word per key, the first one
+// added. Lookups hash the folded bytes in place, so no key string is ever
+// built, and a hash match is checked against the set's own compact copy
 // rather than against a word somewhere in a long list.
 class KeySet {
  public:
-  KeySet() { slots_.assign(64, Slot{0, kEmpty}); }
+  KeySet() : slots_(kMinCapacity) { Clear(slots_); }
 
-  const PackedStrings& Words() const { return words_; }
+  // The keys of `list`. A word whose key came earlier in the list is left out.
+  explicit KeySet(const PackedStrings& list) {
+    const std::size_t n = list.size();
+    if (n > kMaxWords) throw std::length_error("too many distinct words");
+    std::size_t capacity = kMinCapacity;
+    while (TooFull(n, capacity)) capacity *= 2;
+    slots_ = BigArray<Slot>(capacity);
+    Clear(slots_);
+    records_.Reserve(n, list.byte_size());
+    // A long list's slots lie all over a table far larger than the caches:
+    // each word's slot is fetched a few words ahead.
+    std::uint64_t hashes[kAhead];
+    for (std::size_t i = 0; i < std::min(n, kAhead); ++i) {
+      hashes[i] = HashKey(list[i]);
+      Prefetch(hashes[i]);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint64_t hash = hashes[i % kAhead];
+      if (i + kAhead < n) {
+        hashes[i % kAhead] = HashKey(list[i + kAhead]);
+        Prefetch(hashes[i % kAhead]);
+      }
+      Insert(list[i], hash);
+    }
+  }
+
+  std::size_t size() const { return size_; }
+  const WordRecords& Records() const { return records_; }
+
+  // Makes room for `words` words of `bytes` bytes in all, those held included.
+  void Reserve(std::size_t words, std::size_t bytes) { records_.Reserve(words, bytes); }
 
   // Adds `word` unless a word with its key is there; answers whether it did.
   bool Insert(std::string_view word, std::uint64_t hash) {
     const std::size_t slot = Probe(word, hash);
-    if (slots_[slot].index != kEmpty) return false;
-    if (words_.size() >= kEmpty) throw std::length_error("too many distinct words");
-    slots_[slot] = {static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(words_.size())};
-    words_.PushBack(word);
-    if (words_.size() * 2 > slots_.size()) Rehash(slots_.size() * 2);
+    if (slots_[slot].position != kEmpty) return false;
+    if (size_ >= kMaxWords) throw std::length_error("too many distinct words");
+    slots_[slot] = {static_cast<std::uint32_t>(hash), records_.Append(word)};
+    ++size_;
+    if (TooFull(size_, slots_.size())) Rehash(slots_.size() * 2);
     return true;
   }
 
   bool Contains(std::string_view word, std::uint64_t hash) const {
-    return !words_.empty() && slots_[Probe(word, hash)].index != kEmpty;
+    return size_ != 0 && slots_[Probe(word, hash)].position != kEmpty;
   }
 
   // Starts fetching the slot a later lookup of `hash` begins at.
-  void Prefetch(std::uint64_t hash) const {
-    __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[Home(hash)]); }
+  // Once that slot is in: starts fetching the word it holds, which the lookup
+  // compares when the hashes match.
+  void PrefetchMatch(std::uint64_t hash) const {
+    const Slot& s = slots_[Home(hash)];
+    if (s.hash == static_cast<std::uint32_t>(hash) && s.position != kEmpty)
+      records_.Prefetch(s.position);
   }
 
  private:
-  static constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
+  static constexpr std::uint32_t kEmpty = WordRecords::kNoPosition;
+  // Slots keep the low 32 bits of each hash, which place an entry again in a
+  // table of up to 2^32 slots.
+  static constexpr std::size_t kMaxWords = std::size_t{1} << 31;
+  static constexpr std::size_t kMinCapacity = 64;
   struct Slot {
-    std::uint32_t hash;   // the low bits of the key's hash
-    std::uint32_t index;  // into words_
+    std::uint32_t hash;      // the low bits of the key's hash
+    std::uint32_t position;  // of the word's record
   };
+
+  // Tables grow beyond seven tenths full. Fuller, linear probing runs long;
+  // emptier, a table of many keys outgrows the caches sooner and takes more
+  // time and memory to grow.
+  static bool TooFull(std::size_t words, std::size_t capacity) { return words * 10 > capacity * 7; }
+  static void Clear(const BigArray<Slot>& slots) {
+    // Every byte 0xFF: every position kEmpty.
+    std::memset(slots.begin(), 0xFF, slots.size() * sizeof(Slot));
+  }
+  std::size_t Home(std::uint64_t hash) const { return hash & (slots_.size() - 1); }
 
   // The slot holding `word`'s key, or the empty slot where it would go.
   std::size_t Probe(std::string_view word, std::uint64_t hash) const {
@@ -119,27 +264,135 @@ class KeySet {
     const auto short_hash = static_cast<std::uint32_t>(hash);
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
       const Slot& s = slots_[slot];
-      if (s.index == kEmpty) return slot;
-      if (s.hash == short_hash && SameKey(words_[s.index], word)) return slot;
+      if (s.position == kEmpty) return slot;
+      if (s.hash == short_hash && SameKey(records_.At(s.position), word)) return slot;
     }
   }
 
+  // Doubling moves each entry to its slot or to that slot plus the old size,
+  // so walking the old table in order writes the new one almost in order.
   void Rehash(std::size_t capacity) {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(capacity, Slot{0, kEmpty});
+    BigArray<Slot> old = std::exchange(slots_, BigArray<Slot>(capacity));
+    Clear(slots_);
     const std::size_t mask = capacity - 1;
     for (const Slot& s : old) {
-      if (s.index == kEmpty) continue;
-      // The low 32 bits of the hash were kept: enough to place the entry again.
+      if (s.position == kEmpty) continue;
       std::size_t slot = s.hash & mask;
-      while (slots_[slot].index != kEmpty) slot = (slot + 1) & mask;
+      while (slots_[slot].position != kEmpty) slot = (slot + 1) & mask;
       slots_[slot] = s;
     }
   }
 
-  PackedStrings words_;
-  std::vector<Slot> slots_;
+  WordRecords records_;
+  std::size_t size_ = 0;
+  BigArray<Slot> slots_;
 };
+
+// The first eight bytes of a word's key as a big-endian number, zero-padded.
+// Where two words' prefixes differ, their keys sort as the prefixes do: the
+// first differing byte decides, and a key that ends there (a zero of the
+// padding) is the beginning of the other.
+std::uint64_t KeyPrefix(std::string_view word) {
+  const std::uint64_t x =
+      word.size() >= 8 ? Load8(word.data()) : LoadPartial(word.data(), word.size());
+  return __builtin_bswap64(Fold(x));
+}
+
+struct KeyEntry {
+  std::uint64_t prefix;    // KeyPrefix of the word
+  std::uint32_t position;  // of its record
+};
+
+// Sorts `entries` by prefix, a byte at a time from the lowest up to the
+// `bytes` lowest bytes (the higher ones being equal), through `scratch`,
+// which has room for as many. Entries with equal prefixes are left in the
+// order they came.
+void RadixSortByPrefix(KeyEntry* entries, KeyEntry* scratch, std::size_t n, int bytes) {
+  std::size_t counts[8][256] = {};
+  for (std::size_t i = 0; i < n; ++i) {
+    for (int d = 0; d < bytes; ++d) ++counts[d][(entries[i].prefix >> (8 * d)) & 0xFF];
+  }
+  KeyEntry* from = entries;
+  KeyEntry* to = scratch;
+  for (int d = 0; d < bytes; ++d) {
+    if (counts[d][(from[0].prefix >> (8 * d)) & 0xFF] == n) continue;  // one value: no move
+    std::size_t next[256];
+    for (std::size_t v = 0, sum = 0; v < 256; ++v) {
+      next[v] = sum;
+      sum += counts[d][v];
+    }
+    for (std::size_t i = 0; i < n; ++i) to[next[(from[i].prefix >> (8 * d)) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != entries) std::memcpy(entries, from, n * sizeof(KeyEntry));
+}
+
+// The words of `keys`, which are distinct, in ascending key order.
+//
+// Comparing the words themselves would fetch two words from all over a long
+// list at every step. Each word's key prefix is therefore taken in the order
+// the words are stored and (prefix, position) pairs are sorted: spread by the
+// prefix's top two bytes into buckets that fit the cache, then each bucket
+// sorted by radix on the other six. Only words whose prefixes are equal are
+// compared in full.
+PackedStrings SortDistinctKeys(const KeySet& keys) {
+  const WordRecords& records = keys.Records();
+  const std::size_t n = keys.size();
+  BigArray<KeyEntry> entries(n);
+  const auto less = [&records](const KeyEntry& a, const KeyEntry& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return CompareKeys(records.At(a.position), records.At(b.position)) < 0;
+  };
+  constexpr int kBucketShift = 48;
+  constexpr std::size_t kBuckets = std::size_t{1} << (64 - kBucketShift);
+  if (n < kBuckets) {
+    std::size_t i = 0;
+    for (std::uint32_t p = 0; p != records.end(); p = records.Next(p))
+      entries[i++] = {KeyPrefix(records.At(p)), p};
+    std::sort(entries.begin(), entries.end(), less);
+  } else {
+    // Prefixes are cheap to take again, cheaper than a second array of them.
+    std::vector<std::size_t> starts(kBuckets + 1, 0);
+    for (std::uint32_t p = 0; p != records.end(); p = records.Next(p))
+      ++starts[(KeyPrefix(records.At(p)) >> kBucketShift) + 1];
+    std::size_t largest = 0;
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+      largest = std::max(largest, starts[b + 1]);
+      starts[b + 1] += starts[b];
+    }
+    std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
+    for (std::uint32_t p = 0; p != records.end(); p = records.Next(p)) {
+      const std::uint64_t prefix = KeyPrefix(records.At(p));
+      entries[next[prefix >> kBucketShift]++] = {prefix, p};
+    }
+    std::vector<KeyEntry> scratch(largest);
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+      KeyEntry* const bucket = entries.begin() + starts[b];
+      const std::size_t size = starts[b + 1] - starts[b];
+      if (size < 64) {
+        std::sort(bucket, bucket + size, less);
+        continue;
+      }
+      RadixSortByPrefix(bucket, scratch.data(), size, kBucketShift / 8);
+      for (std::size_t run = 0, i = 1; i <= size; ++i) {
+        if (i == size || bucket[i].prefix != bucket[run].prefix) {
+          if (i - run > 1) std::sort(bucket + run, bucket + i, less);
+          run = i;
+        }
+      }
+    }
+  }
+
+  // The words are gathered from all over the records, each fetched a few
+  // words ahead.
+  PackedStrings out;
+  out.Reserve(n, records.word_bytes());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) records.Prefetch(entries[i + kAhead].position);
+    out.PushBack(records.At(entries[i].position));
+  }
+  return out;
+}
 
 // Bit i set when byte i of the 64 at p is a delimiter; past `available`
 // bytes every bit is set, as if the text went on with blanks.
@@ -260,50 +513,44 @@ bool NotInList(std::string_view word, const PackedStrings& list) {
 
 struct WordOrderer::Keys {
   KeySet held;   // the keys the ordered list holds
-  KeySet fresh;  // the topmost word of each other key, in list order
+  KeySet fresh;  // the topmost word of each other key
 };
 
-WordOrderer::WordOrderer(const PackedStrings& ordered) : keys_(std::make_unique<Keys>()) {
-  for (std::size_t i = 0; i < ordered.size(); ++i)
-    keys_->held.Insert(ordered[i], HashKey(ordered[i]));
-}
+WordOrderer::WordOrderer(const PackedStrings& ordered)
+    : keys_(std::make_unique<Keys>(KeySet(ordered), KeySet())) {}
 
 WordOrderer::~WordOrderer() = default;
 
 std::size_t WordOrderer::Add(const PackedStrings& word_list, std::size_t from, std::size_t count) {
+  from = std::min(from, word_list.size());
   const std::size_t end = from + std::min(count, word_list.size() - from);
-  // On long lists the tables outgrow the caches: each word's slots are
-  // fetched a few words ahead, so that their loads overlap instead of queueing.
-  constexpr std::size_t kAhead = 8;
-  std::uint64_t hashes[kAhead];
-  auto hash_ahead = [&](std::size_t i) {
+  KeySet& held = keys_->held;
+  KeySet& fresh = keys_->fresh;
+  // Room for every word of the list to be new, so that the new words are
+  // never moved; what stays unused is never touched.
+  fresh.Reserve(word_list.size(), word_list.byte_size());
+  // On long lists the tables outgrow the caches. Each word's slots are
+  // fetched two strides ahead, and one stride ahead the ordered list's word
+  // in the slot, so that all these loads overlap instead of queueing.
+  std::uint64_t hashes[2 * kAhead];
+  const auto hash_ahead = [&](std::size_t i) {
     const std::uint64_t hash = HashKey(word_list[i]);
-    hashes[i % kAhead] = hash;
-    keys_->held.Prefetch(hash);
-    keys_->fresh.Prefetch(hash);
+    hashes[i % (2 * kAhead)] = hash;
+    held.Prefetch(hash);
+    fresh.Prefetch(hash);
   };
-  for (std::size_t i = from; i < std::min(end, from + kAhead); ++i) hash_ahead(i);
+  for (std::size_t i = from; i < std::min(end, from + 2 * kAhead); ++i) hash_ahead(i);
   for (std::size_t i = from; i < end; ++i) {
-    const std::uint64_t hash = hashes[i % kAhead];
-    if (i + kAhead < end) hash_ahead(i + kAhead);
+    const std::uint64_t hash = hashes[i % (2 * kAhead)];
+    if (i + 2 * kAhead < end) hash_ahead(i + 2 * kAhead);
+    if (i + kAhead < end) held.PrefetchMatch(hashes[(i + kAhead) % (2 * kAhead)]);
     const std::string_view word = word_list[i];
-    if (!keys_->held.Contains(word, hash)) keys_->fresh.Insert(word, hash);
+    if (!held.Contains(word, hash)) fresh.Insert(word, hash);
   }
   return end;
 }
 
-PackedStrings WordOrderer::Finish() {
-  // Keys are now distinct, so any sort gives the one order.
-  const PackedStrings& words = keys_->fresh.Words();
-  std::vector<std::uint32_t> order(words.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return CompareKeys(words[a], words[b]) < 0; });
-  PackedStrings out;
-  out.Reserve(words.size(), words.byte_size());
-  for (std::uint32_t i : order) out.PushBack(words[i]);
-  return out;
-}
+PackedStrings WordOrderer::Finish() { return SortDistinctKeys(keys_->fresh); }
 
 PackedStrings OrderWords(const PackedStrings& word_list, const PackedStrings& ordered) {
   WordOrderer orderer(ordered);

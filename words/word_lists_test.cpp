@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -255,6 +256,44 @@ TEST(OrderTest, AgreesWithTheLiteralOrderingOnRandomLists) {
           << word_list[i] << " vs " << word_list[i + 1];
     }
   }
+}
+
+// Long lists take the bucketed sort of the ordering. Many words share all
+// eight bytes of their key's prefix and differ only further on, or only in
+// how many NULs they end with.
+TEST(OrderTest, AgreesWithAPlainSortOnLongLists) {
+  const std::string alphabet("aAbBzZ_\xe0\xff\0", 10);
+  std::mt19937 rng(99);
+  auto letters = [&](int min_length, int max_length) {
+    std::string w(std::uniform_int_distribution<int>(min_length, max_length)(rng), ' ');
+    for (char& c : w)
+      c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
+    return w;
+  };
+  Words stems(400);
+  for (std::string& stem : stems) stem = letters(6, 10);
+  Words word_list(200'000);
+  for (std::string& w : word_list) {
+    w = rng() % 2 == 0 ? letters(1, 14) : stems[rng() % stems.size()] + letters(0, 9);
+  }
+  Words ordered_before(word_list.begin(), word_list.begin() + 3000);
+  for (std::string& w : ordered_before) w = WordKey(w);  // held in another form
+
+  std::set<std::string> held;
+  for (const std::string& w : ordered_before) held.insert(WordKey(w));
+  std::map<std::string, std::string> topmost;  // std::string orders bytes unsigned
+  for (const std::string& w : word_list) {
+    if (!held.count(WordKey(w))) topmost.emplace(WordKey(w), w);
+  }
+  Words expected;
+  for (const auto& [key, word] : topmost) expected.push_back(word);
+  ASSERT_GT(expected.size(), 100'000u);
+
+  EXPECT_EQ(OrderWords(Pack(word_list), Pack(ordered_before)).ToVector(), expected);
+  WordOrderer orderer(Pack(ordered_before));
+  const PackedStrings list = Pack(word_list);
+  for (std::size_t done = 0; done < list.size();) done = orderer.Add(list, done, 7777);
+  EXPECT_EQ(orderer.Finish().ToVector(), expected);
 }
 
 }  // namespace
