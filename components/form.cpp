@@ -1,5 +1,7 @@
 #include "components/form.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QIcon>
 #include <QLayout>
 #include <QMenuBar>
@@ -10,12 +12,37 @@
 #include "components/windows1252_text.h"
 
 namespace components {
+namespace {
+
+// A form's window; screen readers are told it is a frame, a top-level window
+// with a title, rather than an unnamed filler.
+class FormWindow : public QWidget {
+ public:
+  explicit FormWindow(Qt::WindowFlags flags) : QWidget(nullptr, flags) {}
+};
+
+QAccessibleInterface* FormFactory(const QString& /*class_name*/, QObject* object) {
+  if (auto* window = dynamic_cast<FormWindow*>(object)) {
+    return new QAccessibleWidget(window, QAccessible::Window);
+  }
+  return nullptr;
+}
+
+QWidget* NewFormWindow(Qt::WindowFlags flags) {
+  static const bool installed = [] {
+    QAccessible::installFactory(FormFactory);
+    return true;
+  }();
+  (void)installed;
+  return new FormWindow(flags);
+}
+
+}  // namespace
 
 TForm::TForm()
-    : window_(std::make_unique<QWidget>(
-          nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                       Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                       Qt::WindowCloseButtonHint)),
+    : window_(NewFormWindow(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                            Qt::WindowCloseButtonHint)),
       client_(new QWidget(window_.get())) {
   auto* layout = new QVBoxLayout(window_.get());
   layout->setContentsMargins(0, 0, 0, 0);

@@ -1,16 +1,74 @@
 #include "components/menus.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
+#include <QStyleOptionMenuItem>
 #include <QWidget>
 
 #include "components/dispatch.h"
 #include "components/windows1252_text.h"
 
 namespace components {
+namespace {
 
-TMainMenu::TMainMenu(TForm& owner) : bar_(new QMenuBar(owner.Widget())) { owner.SetMenuBar(bar_); }
+// A menu bar that shows when it has the keyboard (after Alt alone, where the
+// style allows that): its current menu is drawn as a pressed one. Some
+// styles draw a current menu only while it is open, which leaves the user
+// with a focused bar that looks like nothing happened.
+class MenuBar : public QMenuBar {
+ public:
+  using QMenuBar::QMenuBar;
+
+ protected:
+  void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override {
+    QMenuBar::initStyleOption(option, action);
+    if (hasFocus() && (option->state & QStyle::State_Selected)) {
+      option->state |= QStyle::State_Sunken;
+    }
+  }
+};
+
+// The program has no short-cut keys, so Alt with a letter opens nothing and
+// must type nothing either (a text box would otherwise take the letter). Alt
+// Gr, which types "@", "#" or "[" on Italian keyboards, is no Alt here.
+class AltLetterEater : public QObject {
+ public:
+  AltLetterEater(QWidget* window, QObject* parent) : QObject(parent), window_(window) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers();
+    if (!(mods & Qt::AltModifier) || (mods & (Qt::ControlModifier | Qt::MetaModifier))) {
+      return false;
+    }
+    if (key->text().isEmpty() || !key->text().front().isPrint()) return false;
+    return static_cast<QWidget*>(watched)->window() == window_;
+  }
+
+ private:
+  QWidget* window_;
+};
+
+}  // namespace
+
+TMainMenu::TMainMenu(TForm& owner) : bar_(new MenuBar(owner.Widget())) {
+  owner.SetMenuBar(bar_);
+  // F10 opens the first menu whatever the style, as on every desktop.
+  auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), owner.Widget());
+  f10->setContext(Qt::WindowShortcut);
+  QObject::connect(f10, &QShortcut::activated, [bar = bar_] {
+    const QList<QAction*> menus = bar->actions();
+    if (!menus.isEmpty()) bar->setActiveAction(menus.front());
+  });
+  qApp->installEventFilter(new AltLetterEater(owner.Widget(), bar_));
+}
 
 TMenuItem::TMenuItem(TMainMenu& menu, std::string_view caption)
     : submenu_(menu.Bar()->addMenu(DecodeWindows1252(caption))), action_(submenu_->menuAction()) {}
@@ -21,5 +79,7 @@ TMenuItem::TMenuItem(TMenuItem& parent, std::string_view caption)
 }
 
 void TMenuItem::Click() { action_->trigger(); }
+
+QMenu* TMenuItem::Menu() const { return submenu_; }
 
 }  // namespace components

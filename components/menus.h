@@ -1,5 +1,8 @@
 // TMainMenu, a form's menu bar, and TMenuItem, a menu in it or a command in a
-// menu. Captions are shown as they are: no "&" short-cuts, no short-cut keys.
+// menu. Captions are shown as they are: no "&" short-cuts, no short-cut keys,
+// and Alt with a letter does nothing anywhere on the form. F10 opens the
+// first menu; Alt alone moves to the bar where the style allows it, and the
+// bar then shows it has the keyboard.
 #pragma once
 
 #include <string_view>
@@ -30,6 +33,8 @@ class TMenuItem : public TObject {
 
   void Click();
   TNotifyEvent OnClick;
+  // The menu this item opens; null for a command.
+  QMenu* Menu() const;
 
  private:
   QMenu* submenu_ = nullptr;   // owned by the menu bar; null for a command
