@@ -8,19 +8,68 @@
 #include <string>
 #include <vector>
 
+#include "words/word_keys.h"
+
 namespace words {
 namespace {
 
 using Words = std::vector<std::string>;
 
 // The separators written out one by one, independently of the scanner's table.
+const std::set<int> kSeparators = {0x0A, 0x0D, 0x21, 0x22, 0x24, 0x25, 0x27, 0x28, 0x29, 0x2A,
+                                   0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32, 0x33, 0x34,
+                                   0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3F, 0x92};
+
 TEST(IsSeparatorTest, MatchesTheSeparatorSetForEveryByte) {
-  const std::set<int> separators = {0x0A, 0x0D, 0x21, 0x22, 0x24, 0x25, 0x27, 0x28, 0x29, 0x2A,
-                                    0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32, 0x33, 0x34,
-                                    0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3F, 0x92};
   for (int byte = 0; byte < 256; ++byte) {
-    EXPECT_EQ(IsSeparator(static_cast<unsigned char>(byte)), separators.count(byte) == 1)
+    EXPECT_EQ(IsSeparator(static_cast<unsigned char>(byte)), kSeparators.count(byte) == 1)
         << "byte 0x" << std::hex << byte;
+  }
+}
+
+// The scan finds the delimiters of 64 bytes at once, with SSE2 where the
+// machine has it and through a table elsewhere. Both ways, every byte value in
+// every lane, beside neighbours of every kind, then random blocks.
+std::uint64_t ExpectedMask(const unsigned char* block) {
+  std::uint64_t mask = 0;
+  for (int i = 0; i < 64; ++i) {
+    if (block[i] == ' ' || kSeparators.count(block[i]) == 1) mask |= std::uint64_t{1} << i;
+  }
+  return mask;
+}
+
+using MaskFunction = std::uint64_t (*)(const unsigned char*);
+std::vector<std::pair<const char*, MaskFunction>> MaskFunctions() {
+  std::vector<std::pair<const char*, MaskFunction>> functions = {
+      {"table", &internal::DelimiterMaskPortable}};
+#if defined(__SSE2__)
+  functions.emplace_back("SSE2", &internal::DelimiterMaskSse2);
+#endif
+  return functions;
+}
+
+TEST(DelimiterMaskTest, EveryByteInEveryLane) {
+  unsigned char block[64];
+  for (const auto& [name, mask_of] : MaskFunctions()) {
+    for (int lane = 0; lane < 64; ++lane) {
+      for (int byte = 0; byte < 256; ++byte) {
+        for (int i = 0; i < 64; ++i) block[i] = static_cast<unsigned char>(byte * 7 + i * 37);
+        block[lane] = static_cast<unsigned char>(byte);
+        ASSERT_EQ(mask_of(block), ExpectedMask(block))
+            << name << ": byte 0x" << std::hex << byte << " in lane " << std::dec << lane;
+      }
+    }
+  }
+}
+
+TEST(DelimiterMaskTest, RandomBlocks) {
+  std::mt19937 rng(64);
+  unsigned char block[64];
+  for (const auto& [name, mask_of] : MaskFunctions()) {
+    for (int round = 0; round < 20000; ++round) {
+      for (unsigned char& c : block) c = static_cast<unsigned char>(rng());
+      ASSERT_EQ(mask_of(block), ExpectedMask(block)) << name << ", round " << round;
+    }
   }
 }
 
@@ -143,6 +192,42 @@ TEST(CompareKeysTest, Examples) {
   EXPECT_NE(CompareKeys("\xe8", "\xc8"), 0);  // accented letters keep their case
   EXPECT_LT(CompareKeys("abcdefgh", "abcdefghi"), 0);
   EXPECT_GT(CompareKeys("abcdefghij", "abcdefgh"), 0);
+}
+
+// Every pair of bytes at every place of an eight-byte load, in a partial
+// load, a whole one and one followed by more: CompareKeys agrees with the
+// keys compared as strings, and words with equal keys hash alike and are
+// found equal by NotInList and the ordering.
+TEST(CompareKeysTest, EveryBytePairAtEveryOffset) {
+  const std::string before =
+      "mA\xe0z@\x7f"
+      "Z`";
+  const std::string after = "q\x80{Yb[\0a~";
+  for (std::size_t offset = 0; offset < 8; ++offset) {
+    for (std::size_t tail : {std::size_t{0}, std::size_t{3}, std::size_t{9}}) {
+      std::string x = before.substr(0, offset) + ' ' + after.substr(0, tail);
+      std::string y = x;
+      const std::string shorter = before.substr(0, offset);
+      for (int a = 0; a < 256; ++a) {
+        x[offset] = static_cast<char>(a);
+        ASSERT_EQ(CompareKeys(x, shorter), 1) << "byte 0x" << std::hex << a << " at " << offset;
+        ASSERT_EQ(CompareKeys(shorter, x), -1) << "byte 0x" << std::hex << a << " at " << offset;
+        for (int b = 0; b < 256; ++b) {
+          y[offset] = static_cast<char>(b);
+          const int expected = PlainCompare(x, y);
+          ASSERT_EQ(CompareKeys(x, y), expected)
+              << "bytes 0x" << std::hex << a << " and 0x" << b << " at " << std::dec << offset
+              << ", " << tail << " bytes after";
+          if (expected != 0) continue;
+          ASSERT_EQ(internal::HashKey(x), internal::HashKey(y))
+              << "bytes 0x" << std::hex << a << " and 0x" << b << " at " << std::dec << offset;
+          ASSERT_FALSE(NotInList(y, PackedStrings{x}));
+          ASSERT_EQ(OrderWords(PackedStrings{x, y}, {}).ToVector(), Words{x});
+          ASSERT_EQ(OrderWords(PackedStrings{y}, PackedStrings{x}).size(), 0u);
+        }
+      }
+    }
+  }
 }
 
 TEST(NotInListTest, ComparesKeys) {
