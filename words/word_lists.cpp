@@ -497,7 +497,7 @@ struct WordOrderer::Keys {
 };
 
 WordOrderer::WordOrderer(const PackedStrings& ordered)
-    : keys_(std::make_unique<Keys>(KeySet(ordered), KeySet())) {}
+    : keys_(std::make_unique<Keys>(Keys{KeySet(ordered), KeySet()})) {}
 
 WordOrderer::~WordOrderer() = default;
 
