@@ -15,6 +15,11 @@ namespace {
 // under 1.07 bytes per byte while copies stay rare (one per 6% of growth).
 std::size_t GapFor(std::size_t text_size) { return std::max<std::size_t>(4096, text_size / 16); }
 
+// Spare capacity is taken a little at a time: its pages have never been
+// written, and the first write to each costs a page fault (100 MB of them
+// took 0.9 s on the development machine), which a keystroke should not pay.
+constexpr std::size_t kGapFromSpareCapacity = std::size_t{256} << 10;
+
 }  // namespace
 
 void GapBuffer::Assign(std::string text) noexcept {
@@ -57,7 +62,7 @@ void GapBuffer::Reserve(std::size_t bytes) {
     // Spare capacity (a loaded text has some) becomes gap without a copy:
     // the bytes after the gap move to the new end.
     const std::size_t old_end = storage_.size();
-    const std::size_t new_end = std::min(storage_.capacity(), wanted + GapFor(text));
+    const std::size_t new_end = std::min(storage_.capacity(), wanted + kGapFromSpareCapacity);
     storage_.resize(new_end);
     char* data = storage_.data();
     const std::size_t after = old_end - gap_end_;
@@ -73,6 +78,23 @@ void GapBuffer::Reserve(std::size_t bytes) {
   grown.append(storage_.data() + gap_end_, storage_.size() - gap_end_);
   storage_.swap(grown);
   gap_end_ = gap_start_ + gap;
+}
+
+void GapBuffer::Trim() noexcept {
+  const std::size_t text = size();
+  if (GapSize() <= std::max<std::size_t>(std::size_t{1} << 20, text / 4)) return;
+  try {
+    const std::size_t gap = GapFor(text);
+    std::string trimmed;
+    memory::ReserveHuge(trimmed, text + gap);
+    trimmed.append(storage_.data(), gap_start_);
+    trimmed.append(gap, '\0');
+    trimmed.append(storage_.data() + gap_end_, storage_.size() - gap_end_);
+    storage_.swap(trimmed);
+    gap_end_ = gap_start_ + gap;
+  } catch (const std::bad_alloc&) {
+    // The buffer stays as large as it was, and as good.
+  }
 }
 
 void GapBuffer::MoveGap(std::size_t offset) noexcept {

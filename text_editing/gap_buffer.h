@@ -8,7 +8,7 @@
 //
 // The storage is a std::string, so Assign() takes a loaded text without
 // copying it; spare capacity the string already has becomes gap without a
-// copy. Contiguous() moves the gap to the end and answers the whole text in
+// copy, 256 KiB at a time. Contiguous() moves the gap to the end and answers the whole text in
 // one piece; nothing else moves the gap.
 //
 // Reserve() is the only operation that allocates; it leaves the buffer as it
@@ -51,6 +51,11 @@ class GapBuffer {
   // Replaces `removed` bytes at `offset` by `inserted`, which must fit in the
   // room reserved. `inserted` must not point into this buffer.
   void Replace(std::size_t offset, std::size_t removed, std::string_view inserted) noexcept;
+
+  // Gives memory back when the gap has grown past a quarter of the text (a
+  // large removal), by copying the text into a smaller buffer. Does nothing
+  // when that copy cannot be allocated.
+  void Trim() noexcept;
 
   std::size_t GapSize() const { return gap_end_ - gap_start_; }
   std::size_t GapStart() const { return gap_start_; }

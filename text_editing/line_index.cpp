@@ -157,6 +157,20 @@ void LineIndex::Repair(const ByteSpan& text) noexcept {
   }
 }
 
+std::size_t LineIndex::WidestSpan() const {
+  std::size_t widest = 0;
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < before_.size(); ++i) {
+    widest = std::max<std::size_t>(widest, before_[i].offset - last);
+    last = before_[i].offset;
+  }
+  for (std::size_t i = 0; i < after_.size(); ++i) {
+    widest = std::max<std::size_t>(widest, AfterAt(i).offset - last);
+    last = AfterAt(i).offset;
+  }
+  return std::max(widest, size_ - last);
+}
+
 std::size_t LineIndex::BytesHeld() const {
   return (before_.capacity() + after_.capacity()) * sizeof(Checkpoint);
 }

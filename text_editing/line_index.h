@@ -55,6 +55,9 @@ class LineIndex {
   // Memory held, for the benchmarks.
   std::size_t BytesHeld() const;
   std::size_t Checkpoints() const { return before_.size() + after_.size(); }
+  // The most bytes between two neighbouring checkpoints (or the text's ends),
+  // which bounds every scan. Walks every checkpoint: for tests.
+  std::size_t WidestSpan() const;
 
  private:
   struct Checkpoint {

@@ -1,15 +1,47 @@
 #include "text_editing/line_wrap.h"
 
+#include <string_view>
+
 namespace text_editing {
 namespace {
 
 // Where the blanks starting at `at` end, or the row's end when they go on for
 // more than kMaxHangingBlanks.
-std::size_t PastHangingBlanks(const ByteSpan& line, std::size_t at) {
+template <class Bytes>
+std::size_t PastHangingBlanks(const Bytes& line, std::size_t at) {
   const std::size_t n = line.size();
   const std::size_t limit = n - at > kMaxHangingBlanks ? at + kMaxHangingBlanks : n;
-  while (at < limit && IsBlank(line[at])) ++at;
+  while (at < limit && IsBlank(static_cast<unsigned char>(line[at]))) ++at;
   return at;
+}
+
+// The rules of line_wrap.h over bytes in one piece (a string_view, the fast
+// and usual case) or in two (a ByteSpan, for a row across the gap).
+template <class Bytes>
+std::size_t NextRowStartIn(const Bytes& line, std::size_t from, const AdvanceWidths& widths,
+                           int width) {
+  const std::size_t n = line.size();
+  if (from >= n) return n;
+  long long x = 0;
+  std::size_t word_start = from;  // the last place after blanks, where a row may break
+  bool after_blank = false;
+  for (std::size_t i = from; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    const bool blank = IsBlank(c);
+    if (after_blank && !blank) word_start = i;
+    after_blank = blank;
+    x += widths[c];
+    if (x <= width) continue;
+    // line[i] does not fit.
+    if (blank) return PastHangingBlanks(line, i);
+    if (word_start > from) return word_start;
+    // A word wider than the row: break it at the width, but keep at least
+    // one character on the row.
+    const std::size_t cut = i > from ? i : i + 1;
+    return cut < n && IsBlank(static_cast<unsigned char>(line[cut])) ? PastHangingBlanks(line, cut)
+                                                                     : cut;
+  }
+  return n;
 }
 
 }  // namespace
@@ -18,24 +50,12 @@ bool IsBlank(unsigned char byte) { return byte == ' ' || byte == '\t'; }
 
 std::size_t NextRowStart(const ByteSpan& line, std::size_t from, const AdvanceWidths& widths,
                          int width) {
-  const std::size_t n = line.size();
-  if (from >= n) return n;
-  long long x = 0;
-  std::size_t word_start = from;  // the last place after blanks, where a row may break
-  for (std::size_t i = from; i < n; ++i) {
-    const unsigned char c = line[i];
-    if (i > from && !IsBlank(c) && IsBlank(line[i - 1])) word_start = i;
-    x += widths[c];
-    if (x <= width) continue;
-    // line[i] does not fit.
-    if (IsBlank(c)) return PastHangingBlanks(line, i);
-    if (word_start > from) return word_start;
-    // A word wider than the row: break it at the width, but keep at least
-    // one character on the row.
-    const std::size_t cut = i > from ? i : i + 1;
-    return cut < n && IsBlank(line[cut]) ? PastHangingBlanks(line, cut) : cut;
+  if (line.tail.empty()) return NextRowStartIn(line.head, from, widths, width);
+  if (from >= line.head.size()) {
+    const std::size_t head = line.head.size();
+    return head + NextRowStartIn(line.tail, from - head, widths, width);
   }
-  return n;
+  return NextRowStartIn(line, from, widths, width);
 }
 
 long long RunWidth(const ByteSpan& line, std::size_t from, std::size_t to,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -98,9 +99,24 @@ TEST(LineWrapTest, HugeBlankRunsHangOnlySoFar) {
   EXPECT_EQ(rows.back(), "b");
 }
 
-TEST(LineWrapTest, BreaksAcrossTheGap) {
-  const ByteSpan line("uno d", "ue tre");
-  EXPECT_EQ(NextRowStart(line, 0, AdvanceWidths(1), 8), 8u);
+TEST(LineWrapTest, BreaksAcrossTheGapAsInOnePiece) {
+  std::mt19937 random(3);
+  AdvanceWidths widths(3);
+  widths.Set(' ', 2);
+  widths.Set('m', 5);
+  for (int round = 0; round < 500; ++round) {
+    std::string line(random() % 60, ' ');
+    for (char& c : line) c = " \tamx"[random() % 5];
+    const int width = static_cast<int>(random() % 30);
+    const std::size_t cut = random() % (line.size() + 1);
+    const ByteSpan split(std::string_view(line).substr(0, cut), std::string_view(line).substr(cut));
+    for (std::size_t from = 0; from < line.size();) {
+      const std::size_t next = NextRowStart(line, from, widths, width);
+      ASSERT_EQ(NextRowStart(split, from, widths, width), next)
+          << "'" << line << "' cut at " << cut << ", width " << width << ", row at " << from;
+      from = next;
+    }
+  }
 }
 
 TEST(LineWrapTest, PositionAtX) {

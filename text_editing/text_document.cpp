@@ -91,6 +91,7 @@ TextRange TextDocument::Replace(TextRange range, std::string_view bytes, EditKin
   ReserveForEdits(bytes.size());
   // Nothing below can fail.
   buffer_.Replace(start, end - start, bytes);
+  buffer_.Trim();
   const std::size_t inserted_line_breaks = CountLineFeeds(bytes);
   index_.Update(buffer_.All(), start, end - start, removed_line_breaks, bytes.size(),
                 inserted_line_breaks);
@@ -106,8 +107,19 @@ TextRange TextDocument::Replace(TextRange range, std::string_view bytes, EditKin
   return {start, start + bytes.size()};
 }
 
-TextRange TextDocument::Undo() { return undo_.Undo(*this); }
-TextRange TextDocument::Redo() { return undo_.Redo(*this); }
+// The buffer is trimmed after the whole step: its commands share the room
+// reserved for them.
+TextRange TextDocument::Undo() {
+  const TextRange range = undo_.Undo(*this);
+  buffer_.Trim();
+  return range;
+}
+
+TextRange TextDocument::Redo() {
+  const TextRange range = undo_.Redo(*this);
+  buffer_.Trim();
+  return range;
+}
 
 void TextDocument::ReserveForEdits(std::size_t bytes) {
   buffer_.Reserve(bytes);

@@ -287,6 +287,38 @@ TEST(TextDocumentTest, LineIndexAgreesWithAPlainScan) {
   }
 }
 
+// The text and its index stay within 1.3 bytes per byte of text: after a
+// load, for short lines and for none, and after large removals and pastes.
+TEST(TextDocumentTest, MemoryStaysNearTheTextsSize) {
+  auto loaded = [](std::string text) {
+    std::string s;
+    s.reserve(text.size() + text.size() / 16 + 2);  // as the loader leaves it
+    s = text;
+    return s;
+  };
+  std::string breaks;
+  for (int i = 0; i < (8 << 20); ++i) breaks += "\r\n";
+  const std::string kinds[] = {breaks, std::string(16 << 20, 'x')};
+  for (const std::string& text : kinds) {
+    TextDocument doc;
+    doc.SetText(loaded(text));
+    auto per_byte = [&] {
+      return static_cast<double>(doc.BytesHeld()) / static_cast<double>(doc.Size());
+    };
+    EXPECT_LE(per_byte(), 1.1);
+    doc.Replace(TextRange::At(100), "x", EditKind::kTyping);
+    EXPECT_LE(per_byte(), 1.1);
+    doc.Replace({1000, 1000 + (12 << 20)}, "", EditKind::kCut);
+    EXPECT_LE(per_byte(), 1.3) << "after removing three quarters";
+    doc.Replace(TextRange::At(doc.Size() / 2), text.substr(0, 6 << 20), EditKind::kPaste);
+    EXPECT_LE(per_byte(), 1.3) << "after a paste";
+    doc.Undo();
+    doc.Undo();
+    EXPECT_LE(per_byte(), 1.3) << "after undoing both";
+    EXPECT_EQ(doc.Size(), text.size() + 1);
+  }
+}
+
 // Snapshots what an edit must leave alone when it fails.
 struct Snapshot {
   std::string text;
