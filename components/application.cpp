@@ -30,6 +30,10 @@ TApplication* Application = nullptr;
 TApplication::TApplication(int& argc, char** argv)
     : qt_(std::make_unique<QApplication>(argc, argv)) {
   Application = this;
+  // The desktop entry the window belongs to (its file is
+  // packaging/com.example.Parole.desktop): Wayland's app id, and docks'
+  // tie between the launcher and the window.
+  QGuiApplication::setDesktopFileName(QStringLiteral("com.example.Parole"));
 }
 
 TApplication::~TApplication() {
