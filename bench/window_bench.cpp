@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -57,6 +58,17 @@ void Time(const char* what, Step step) {
 }
 
 }  // namespace
+
+// The list's own work on the word list: "Copia tutte le parole", and a
+// type-to-find that matches nothing, so it reads every item.
+void ListWork(components::ListView* list) {
+  Time("copy all", [&] { list->CopyAll(); });
+  std::printf("  %-14s %8.0f MB of text\n", "",
+              static_cast<double>(QGuiApplication::clipboard()->text().size()) * 2 / 1e6);
+  list->SetCurrentRow(0);
+  list->KeyboardSearch(QString());
+  Time("find, no match", [&] { list->KeyboardSearch(QStringLiteral("zqx")); });
+}
 
 // "Isola parole" and "Ordina " on `millions` million distinct words, and
 // "Ordina " once more with all of them already ordered.
@@ -115,6 +127,7 @@ int main(int argc, char** argv) {
     Time("scroll to end", [&] { form.ListBox1.View()->ScrollToBottom(); });
     std::printf("  %zu words, %zu in order\n", form.ListBox1.Items().size(),
                 form.ListBox2.Items().size());
+    ListWork(form.ListBox1.View());
     // The yardstick for "Apri...": Qt taking the same text in one call.
     TForm1 bare;
     bare.Show();

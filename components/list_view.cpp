@@ -25,14 +25,15 @@
 #include "components/list_text.h"
 #include "components/windows1252_text.h"
 #include "components/work_in_pieces.h"
+#include "memory/big_buffer.h"
 
 namespace components {
 namespace {
 
 constexpr int kMinRowHeight = 13;
 constexpr int kTextMargin = 2;  // between the row's left edge and its text
-// Items decoded per piece of "Copia tutte le parole": some 10 ms each.
-constexpr std::size_t kCopyPieceItems = 1 << 20;
+// Items decoded per piece of "Copia tutte le parole": some 10 to 20 ms each.
+constexpr std::size_t kCopyPieceItems = 256 * 1024;
 
 }  // namespace
 
@@ -182,6 +183,9 @@ void ListView::CopyAll() const {
     const std::size_t n = items_.size();
     QString text(static_cast<qsizetype>(LinesLength(items_, 0, n)), Qt::Uninitialized);
     QChar* out = text.data();
+    // A fresh block of many megabytes: on 4 KiB pages, faulting it in costs
+    // more than the decoding.
+    memory::AdviseHugePages(out, static_cast<std::size_t>(text.size()) * sizeof(QChar));
     const bool done =
         RunInPieces("Copia delle parole...", n, /*cancellable=*/true, [&](std::size_t from) {
           const std::size_t to = std::min(n, from + kCopyPieceItems);
