@@ -202,7 +202,7 @@ TEST(CompareKeysTest, EveryBytePairAtEveryOffset) {
   const std::string before =
       "mA\xe0z@\x7f"
       "Z`";
-  const std::string after = "q\x80{Yb[\0a~";
+  const std::string after("q\x80{Yb[\0a~", 9);
   for (std::size_t offset = 0; offset < 8; ++offset) {
     for (std::size_t tail : {std::size_t{0}, std::size_t{3}, std::size_t{9}}) {
       std::string x = before.substr(0, offset) + ' ' + after.substr(0, tail);
