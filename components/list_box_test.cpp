@@ -194,6 +194,26 @@ TEST_F(ListBoxTest, ARightClickSelectsTheRowAndOpensTheMenu) {
   menu->close();
 }
 
+// On X11 and Wayland the platform turns the Menu key into a context menu
+// event for the focused widget: the menu opens at the current row, not at
+// the mouse.
+TEST_F(ListBoxTest, AMenuAskedForFromTheKeyboardOpensAtTheCurrentRow) {
+  Fill(50);
+  Shown();
+  view_->SetCurrentRow(3);
+  const QRect row = view_->RowRect(3);
+  QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(0, 0), QPoint(0, 0));
+  QApplication::sendEvent(view_, &event);
+  QMenu* menu = OpenMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->pos(), view_->viewport()->mapToGlobal(row.bottomLeft()));
+  menu->close();
+  // Where the platform asks the widget for that place.
+  const QRect cursor =
+      static_cast<QWidget*>(view_)->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+  EXPECT_EQ(view_->mapToGlobal(cursor.topLeft()), view_->viewport()->mapToGlobal(row.topLeft()));
+}
+
 TEST_F(ListBoxTest, ControlCharactersShowAsMarksAndLongWordsAreCutAtTheirEnd) {
   const std::string long_word = "precipitevolissimevolmente" + std::string(20, 'x');
   list_.AddItems(containers::PackedStrings{"\t\tsedia", "tavolo\tsedia", long_word});
