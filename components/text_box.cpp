@@ -244,18 +244,30 @@ void TextBox::OnChange(const text_editing::TextChange& change) {
 
 int TextBox::WrapWidth() const { return std::max(1, viewport()->width() - 2 * kMargin); }
 
-TextBox::RowPlace TextBox::PlaceOfRow(std::size_t row_start) const {
-  RowPlace row;
-  const std::size_t line = document_.LineOf(row_start);
-  row.line_start = document_.LineStart(line);
-  row.line_end = document_.LineEnd(line);
-  row.segment = row.line_start + (row_start - row.line_start) / kWrapSegment * kWrapSegment;
-  row.segment_end = std::min(row.line_end, row.segment + kWrapSegment);
-  row.start = row_start;
-  const ByteSpan bytes = document_.Bytes({row.segment, row.segment_end});
-  row.end = row.segment +
-            text_editing::NextRowStart(bytes, row_start - row.segment, widths_, WrapWidth());
-  return row;
+const std::vector<std::uint32_t>& TextBox::RowsOfSegment(std::size_t segment,
+                                                         std::size_t segment_end) const {
+  const int width = WrapWidth();
+  for (const SegmentRows& rows : segment_rows_) {
+    if (rows.segment == segment && rows.revision == document_.Revision() && rows.width == width &&
+        rows.font == font_generation_) {
+      return rows.starts;
+    }
+  }
+  SegmentRows& rows = segment_rows_[next_segment_rows_];
+  next_segment_rows_ = (next_segment_rows_ + 1) % segment_rows_.size();
+  rows.segment = std::string::npos;  // until filled
+  rows.starts.clear();
+  const ByteSpan bytes = document_.Bytes({segment, segment_end});
+  std::size_t start = 0;
+  do {
+    rows.starts.push_back(static_cast<std::uint32_t>(start));
+    start = text_editing::NextRowStart(bytes, start, widths_, width);
+  } while (start < bytes.size());
+  rows.segment = segment;
+  rows.revision = document_.Revision();
+  rows.width = width;
+  rows.font = font_generation_;
+  return rows.starts;
 }
 
 TextBox::RowPlace TextBox::PlaceAt(std::size_t pos) const {
@@ -269,18 +281,11 @@ TextBox::RowPlace TextBox::PlaceAt(std::size_t pos) const {
   if (pos == row.line_end && k > 0 && (pos - row.line_start) % kWrapSegment == 0) --k;
   row.segment = row.line_start + k * kWrapSegment;
   row.segment_end = std::min(row.line_end, row.segment + kWrapSegment);
-  const ByteSpan bytes = document_.Bytes({row.segment, row.segment_end});
-  const int width = WrapWidth();
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = text_editing::NextRowStart(bytes, start, widths_, width);
-    if (row.segment + end > pos || end >= bytes.size()) {
-      row.start = row.segment + start;
-      row.end = row.segment + end;
-      return row;
-    }
-    start = end;
-  }
+  const std::vector<std::uint32_t>& starts = RowsOfSegment(row.segment, row.segment_end);
+  const auto next = std::upper_bound(starts.begin(), starts.end(), pos - row.segment);
+  row.start = row.segment + *(next - 1);
+  row.end = next == starts.end() ? row.segment_end : row.segment + *next;
+  return row;
 }
 
 TextBox::Row TextBox::RowAt(std::size_t pos) const {
@@ -1080,6 +1085,7 @@ void TextBox::timerEvent(QTimerEvent* event) {
 }
 
 void TextBox::MeasureFont() {
+  ++font_generation_;
   const QFontMetrics metrics(font());
   row_height_ = std::max(1, metrics.height());
   ascent_ = metrics.ascent();

@@ -37,6 +37,7 @@
 #include <QString>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -145,8 +146,20 @@ class TextBox : public QAbstractScrollArea {
     std::size_t segment, segment_end;
     std::size_t start, end;
   };
-  RowPlace PlaceOfRow(std::size_t row_start) const;
+  RowPlace PlaceOfRow(std::size_t row_start) const { return PlaceAt(row_start); }
   RowPlace PlaceAt(std::size_t pos) const;
+  // Where the rows of a wrap segment start, from its start: the segments
+  // last looked at are kept until the text, the width or the font changes,
+  // so that moving about a long line wraps each segment once.
+  struct SegmentRows {
+    std::size_t segment = std::string::npos;
+    std::uint64_t revision = 0;
+    int width = 0;
+    int font = 0;
+    std::vector<std::uint32_t> starts;
+  };
+  const std::vector<std::uint32_t>& RowsOfSegment(std::size_t segment,
+                                                  std::size_t segment_end) const;
   // The start of the next (previous) row; false at the last (first) row.
   bool NextRow(std::size_t row_start, std::size_t* next) const;
   bool PreviousRow(std::size_t row_start, std::size_t* previous) const;
@@ -207,6 +220,9 @@ class TextBox : public QAbstractScrollArea {
   std::array<quint32, 256> glyphs_{};  // 0: drawn with Qt's font fallback
   std::array<bool, 256> blank_{};      // nothing to draw
   QRawFont raw_font_;
+  int font_generation_ = 0;
+  mutable std::array<SegmentRows, 4> segment_rows_;
+  mutable std::size_t next_segment_rows_ = 0;
   int row_height_ = 1;
   int ascent_ = 0;
 
