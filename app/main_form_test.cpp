@@ -18,11 +18,9 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
-#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -32,6 +30,7 @@
 #include <stdexcept>
 
 #include "components/list_view.h"
+#include "components/text_box.h"
 #include "components/windows1252_text.h"
 #include "test_support/write_lock_holder.h"
 
@@ -39,6 +38,16 @@ namespace {
 
 using components::Application;
 using Words = std::vector<std::string>;
+
+// What the memo shows: the bytes of the rows on its screen, a row a line.
+std::string ShownText(const components::TMemo& memo) {
+  std::string shown;
+  for (const components::TextBox::Row& row : memo.Editor()->RowsOnScreen()) {
+    if (!shown.empty()) shown += '\n';
+    shown.append(memo.Text().substr(row.start, row.end - row.start));
+  }
+  return shown;
+}
 
 class MainFormTest : public testing::Test {
  protected:
@@ -79,7 +88,12 @@ TEST_F(MainFormTest, WindowIsLaidOutAsDesigned) {
   EXPECT_TRUE(form_.ListBox1.Items().empty());
   EXPECT_TRUE(form_.ListBox2.Items().empty());
   EXPECT_EQ(form_.Memo1.Editor()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  EXPECT_EQ(form_.Memo1.Editor()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_EQ(form_.Memo1.Editor()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  // Word wrap at the memo's width, which its text never shows.
+  const std::string long_line = "Nel mezzo del cammin di nostra vita mi ritrovai per una selva";
+  form_.Memo1.SetText(long_line);
+  EXPECT_GT(form_.Memo1.Editor()->RowsOnScreen().size(), 1u);
+  EXPECT_EQ(form_.Memo1.Text(), long_line);
 }
 
 TEST_F(MainFormTest, MenuHoldsFileWithApriAndEsciWithoutShortcuts) {
@@ -111,7 +125,7 @@ TEST_F(MainFormTest, IsolaListsTypedWordsEachTimeItIsPressed) {
   QTest::keyClicks(form_.Memo1.Editor(), "Nel mezzo del cammin");
   QTest::keyClick(form_.Memo1.Editor(), Qt::Key_Return);
   QTest::keyClicks(form_.Memo1.Editor(), "di nostra vita, l");
-  form_.Memo1.Editor()->insertPlainText(QString::fromUtf8("’"));  // QTest types ASCII only
+  form_.Memo1.Editor()->Insert(QString::fromUtf8("’"));  // QTest types ASCII only
   QTest::keyClicks(form_.Memo1.Editor(), "ultima");
   QTest::mouseClick(form_.Isola.Widget(), Qt::LeftButton);
   const Words once = {"mezzo", "cammin", "nostra", "ultima"};
@@ -233,8 +247,8 @@ TEST_F(OpenFileTest, LoadsTheChosenFileAndASecondLoadReplacesIt) {
 
 TEST_F(OpenFileTest, CancellingChangesNothing) {
   Open(Write("primo.txt", "testo caricato\n"));
-  form_.Memo1.Editor()->insertPlainText("e scritto");
-  const std::string before = form_.Memo1.Text();
+  form_.Memo1.Editor()->Insert(u"e scritto");
+  const std::string before(form_.Memo1.Text());
   Open("");
   EXPECT_EQ(form_.Memo1.Text(), before);
   EXPECT_EQ(dialogs_, 2);
@@ -286,7 +300,7 @@ TEST_P(BadFileTest, ShowsOneErrorBoxAndKeepsTheMemo) {
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text, GetParam().shown);
   EXPECT_EQ(form_.Memo1.Text(), "intatto");
-  EXPECT_EQ(form_.Memo1.Editor()->toPlainText(), "intatto");
+  EXPECT_EQ(ShownText(form_.Memo1), "intatto");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -483,7 +497,7 @@ std::string ManyLines(const char* line_end) {
 }
 
 // Equality of long texts, without a diff of megabytes on failure.
-testing::AssertionResult SameText(const std::string& actual, const std::string& expected) {
+testing::AssertionResult SameText(std::string_view actual, std::string_view expected) {
   if (actual == expected) return testing::AssertionSuccess();
   const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
   return testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
@@ -496,11 +510,10 @@ TEST_F(OpenFileTest, ALongLoadGivesTheWholeTextAndNothingToUndo) {
   components::SetProgressDelay(500);
   const std::string expected = ManyLines("\r\n");
   EXPECT_TRUE(SameText(form_.Memo1.Text(), expected));
-  // What the widget holds, not only what the memo remembers of it.
-  EXPECT_TRUE(SameText(components::EncodeWindows1252(form_.Memo1.Editor()->document()->toRawText()),
-                       expected));
-  EXPECT_FALSE(form_.Memo1.Editor()->document()->isUndoAvailable());
-  form_.Memo1.Editor()->insertPlainText("x");  // the memo stays editable
+  // What the box shows at its top: the first lines.
+  EXPECT_EQ(form_.Memo1.Editor()->RowsOnScreen().front().end, expected.find('\r'));
+  EXPECT_FALSE(form_.Memo1.Editor()->Document().CanUndo());
+  form_.Memo1.Editor()->Insert(u"x");  // the memo stays editable
   EXPECT_TRUE(SameText(form_.Memo1.Text(), "x" + expected));
 }
 
@@ -515,7 +528,7 @@ TEST_F(OpenFileTest, CancellingALongLoadKeepsTheMemo) {
   Open(Write("lungo.txt", QByteArray::fromStdString(ManyLines("\r\n"))));
   components::SetProgressDelay(500);
   EXPECT_EQ(form_.Memo1.Text(), "prima");
-  EXPECT_EQ(form_.Memo1.Editor()->toPlainText(), "prima");
+  EXPECT_EQ(ShownText(form_.Memo1), "prima");
   EXPECT_TRUE(boxes_.empty());
 }
 

@@ -128,13 +128,16 @@ int main(int argc, char** argv) {
     std::printf("  %zu words, %zu in order\n", form.ListBox1.Items().size(),
                 form.ListBox2.Items().size());
     ListWork(form.ListBox1.View());
-    // The yardstick for "Apri...": Qt taking the same text in one call.
-    TForm1 bare;
-    bare.Show();
+    // The yardstick for "Apri...": Qt's own text box of the memo's size
+    // taking the same text in one call.
+    QWidget bare;
+    bare.resize(623, 335);
+    auto* plain = new QPlainTextEdit(&bare);
+    plain->setGeometry(16, 16, 297, 305);
+    bare.show();
     QApplication::processEvents();
-    const std::string text = form.Memo1.Text();
-    Time("setPlainText",
-         [&] { bare.Memo1.Editor()->setPlainText(components::DecodeWindows1252(text)); });
+    const std::string text(form.Memo1.Text());
+    Time("setPlainText", [&] { plain->setPlainText(components::DecodeWindows1252(text)); });
   }
   return 0;
 }

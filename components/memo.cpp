@@ -3,36 +3,23 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QPlainTextDocumentLayout>
-#include <QPlainTextEdit>
-#include <QPointer>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QUrl>
-#include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "components/dispatch.h"
-#include "components/windows1252_text.h"
+#include "components/text_box.h"
 #include "components/work_in_pieces.h"
+#include "text_editing/text_document.h"
 
 namespace components {
 namespace {
 
-// True when every CR in `text` is followed by LF and every LF follows a CR.
-bool IsCrLfText(std::string_view text) {
-  for (std::size_t i = text.find_first_of("\r\n"); i != std::string_view::npos;
-       i = text.find_first_of("\r\n", i + 2)) {
-    if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') return false;
-  }
-  return true;
-}
-
-// The memo's editor, which takes a dropped file as a command rather than as
+// The memo's box, which takes a dropped file as a command rather than as
 // text to insert.
-class MemoEditor : public QPlainTextEdit {
+class MemoBox : public TextBox {
  public:
-  MemoEditor(TMemo& memo, QWidget* parent) : QPlainTextEdit(parent), memo_(memo) {}
+  MemoBox(TMemo& memo, QWidget* parent) : TextBox(parent), memo_(memo) {}
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override {
@@ -43,14 +30,14 @@ class MemoEditor : public QPlainTextEdit {
     } else if (event->mimeData()->hasUrls()) {
       event->acceptProposedAction();
     } else {
-      QPlainTextEdit::dragEnterEvent(event);
+      TextBox::dragEnterEvent(event);
     }
   }
   void dragMoveEvent(QDragMoveEvent* event) override {
     if (event->mimeData()->hasUrls()) {
       event->acceptProposedAction();
     } else {
-      QPlainTextEdit::dragMoveEvent(event);
+      TextBox::dragMoveEvent(event);
     }
   }
   void dropEvent(QDropEvent* event) override {
@@ -59,7 +46,7 @@ class MemoEditor : public QPlainTextEdit {
       return;
     }
     if (!event->mimeData()->hasUrls()) {
-      QPlainTextEdit::dropEvent(event);
+      TextBox::dropEvent(event);
       return;
     }
     // Files never become text in the memo: one local file is loaded, anything
@@ -77,88 +64,26 @@ class MemoEditor : public QPlainTextEdit {
 
 }  // namespace
 
-TMemo::TMemo(TForm& owner) : TControl(new MemoEditor(*this, owner.Client())) {
-  QPlainTextEdit* editor = Editor();
-  editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  // Tab moves the focus on, as in a dialog; a tab character can still be pasted.
-  editor->setTabChangesFocus(true);
-  WatchEdits();
-}
+TMemo::TMemo(TForm& owner) : TControl(new MemoBox(*this, owner.Client())) {}
 
-void TMemo::WatchEdits() {
-  QObject::connect(Editor()->document(), &QTextDocument::contentsChanged, [this] {
-    if (stale_) return;
-    stale_ = true;
-    text_ = std::string();  // give the memory back
-  });
-}
+TextBox* TMemo::Editor() const { return static_cast<TextBox*>(widget_); }
+
+std::string_view TMemo::Text() const { return Editor()->Text(); }
+
+void TMemo::SetText(std::string text) { Editor()->SetText(std::move(text)); }
 
 bool TMemo::SetTextInPieces(std::string text, std::string_view label) {
-  // Pieces of this many bytes take Qt some 20 ms each to take in.
-  constexpr std::size_t kPieceBytes = 256 * 1024;
-  QPlainTextEdit* editor = Editor();
-  // Qt may delete the document it made itself when it is replaced; ours it
-  // leaves to us.
-  QPointer<QTextDocument> old_document = editor->document();
-  // No layout while the text goes in: laying it out once at the end is cheaper.
-  auto document = std::make_unique<QTextDocument>();
-  document->setDefaultFont(old_document->defaultFont());
-  document->setDefaultTextOption(old_document->defaultTextOption());
-  document->setDocumentMargin(old_document->documentMargin());
-  document->setUndoRedoEnabled(false);
-  QTextCursor cursor(document.get());
-  const std::string_view all(text);
-  const bool complete = RunInPieces(label, all.size(), /*cancellable=*/true, [&](std::size_t done) {
-    // Cut after a line feed, never between CR and LF, which would make an
-    // extra line.
-    std::size_t end = std::min(all.size(), done + kPieceBytes);
-    const std::size_t lf = all.find('\n', end == 0 ? 0 : end - 1);
-    end = lf == std::string_view::npos ? all.size() : lf + 1;
-    cursor.insertText(DecodeWindows1252(all.substr(done, end - done)));
-    return end;
-  });
-  if (!complete) return false;
-  document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
-  document->setUndoRedoEnabled(true);
-  document->setModified(false);
-  document->setParent(editor);
-  editor->setDocument(document.release());
-  delete old_document.data();
-  WatchEdits();
-  editor->moveCursor(QTextCursor::Start);
-  KeepText(std::move(text));
+  // Indexing the lines of a long text takes a pass over all of it: off the
+  // window's thread, into a document the box takes once it is ready.
+  auto document = std::make_unique<text_editing::TextDocument>();
+  const std::size_t size = text.size();
+  auto index = [&](std::atomic<std::size_t>& done) {
+    document->SetText(std::move(text));
+    done = size;
+  };
+  if (!RunInBackground(label, size, /*cancellable=*/true, index)) return false;
+  Editor()->SetDocument(std::move(document));
   return true;
-}
-
-QPlainTextEdit* TMemo::Editor() const { return static_cast<QPlainTextEdit*>(widget_); }
-
-const std::string& TMemo::Text() const {
-  if (stale_) {
-    // The raw text, not toPlainText(), which turns no-break spaces (0xA0) into
-    // blanks. Lines are separated by U+2029, which the codec makes CR LF.
-    text_ = EncodeWindows1252(Editor()->document()->toRawText());
-    stale_ = false;
-  }
-  return text_;
-}
-
-void TMemo::SetText(std::string text) {
-  Editor()->setPlainText(DecodeWindows1252(text));
-  KeepText(std::move(text));
-}
-
-void TMemo::KeepText(std::string text) {
-  // The widget holds lines: what it gives back has CR LF for every lone CR or
-  // LF, so bytes in any other form must be read back from it.
-  if (IsCrLfText(text)) {
-    text_ = std::move(text);
-    stale_ = false;
-  } else {
-    text_ = std::string();
-    stale_ = true;
-  }
 }
 
 }  // namespace components

@@ -1,9 +1,11 @@
-// TMemo: a multi-line text box. Word wrap, a vertical scroll bar, Enter
-// starts a new line and Tab moves the focus on. Its text has CR LF between
-// lines, whatever line breaks were set, and never the breaks of word wrap.
+// TMemo: a multi-line text box. Word wrap at its width, a vertical scroll
+// bar, Enter starts a new line and Tab moves the focus on. Its text has CR LF
+// between lines, whatever line breaks were set, and never the breaks of word
+// wrap; every byte keeps its value.
 //
-// Reading a long text back out of the widget is slow, so the memo keeps its
-// text as bytes too, from SetText or from the last read, until it is edited.
+// The memo is our own TextBox, which holds the text as the bytes themselves:
+// Text() reads them without a conversion, and a loaded text becomes the
+// memo's text without a copy.
 #pragma once
 
 #include <string>
@@ -11,37 +13,28 @@
 
 #include "components/form.h"
 
-class QPlainTextEdit;
-
 namespace components {
+
+class TextBox;
 
 class TMemo : public TControl {
  public:
   explicit TMemo(TForm& owner);
   // Valid until the memo's text next changes.
-  const std::string& Text() const;
+  std::string_view Text() const;
   void SetText(std::string text);
-  // The same for a text that may be long: the text is laid out a piece at a
-  // time with progress shown under `label` (see RunInPieces), and replaces the
-  // memo's text only once all of it is in. Cancelled, it answers false and the
-  // memo keeps what it had. The load is not an edit: there is nothing to undo
-  // afterwards.
+  // The same for a text that may be long: its lines are indexed on a thread
+  // of their own, with progress shown under `label` (see RunInBackground),
+  // and the text replaces the memo's only once that is done. Cancelled, it
+  // answers false and the memo keeps what it had. The load is not an edit:
+  // there is nothing to undo afterwards.
   bool SetTextInPieces(std::string text, std::string_view label);
-  QPlainTextEdit* Editor() const;
+  TextBox* Editor() const;
 
   // One local file dropped on the memo. Dropping several files does nothing;
-  // dropped text is inserted as usual. Nothing is dropped while long work
-  // (RunInPieces) is under way.
+  // dropped text is inserted as usual. Nothing is dropped while a command is
+  // under way.
   TDropFileEvent OnDropFile;
-
- private:
-  void WatchEdits();
-  // Keeps `text` as the memo's bytes, when it is in the form the widget gives
-  // back (CR LF between lines); otherwise the next Text() reads the widget.
-  void KeepText(std::string text);
-
-  mutable std::string text_;
-  mutable bool stale_ = false;  // edited since text_ was taken
 };
 
 }  // namespace components

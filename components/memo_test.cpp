@@ -4,9 +4,10 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QPlainTextEdit>
 #include <QTest>
 #include <string>
+
+#include "components/text_box.h"
 
 namespace components {
 namespace {
@@ -40,15 +41,15 @@ TEST_F(MemoTest, MemoGivesBackEveryByte) {
 TEST_F(MemoTest, MemoTextFollowsEdits) {
   memo_.SetText("uno\r\ndue\xa0\r\n");
   EXPECT_EQ(memo_.Text(), "uno\r\ndue\xa0\r\n");
-  memo_.Editor()->moveCursor(QTextCursor::End);
+  QTest::keyClick(memo_.Editor(), Qt::Key_End, Qt::ControlModifier);
   QTest::keyClicks(memo_.Editor(), "tre");
   EXPECT_EQ(memo_.Text(), "uno\r\ndue\xa0\r\ntre");
-  memo_.Editor()->undo();
+  memo_.Editor()->Undo();
   EXPECT_EQ(memo_.Text(), "uno\r\ndue\xa0\r\n");
   memo_.SetText("altro\r\n");
   EXPECT_EQ(memo_.Text(), "altro\r\n");
-  memo_.Editor()->selectAll();
-  memo_.Editor()->cut();
+  memo_.Editor()->SelectAll();
+  memo_.Editor()->Cut();
   EXPECT_EQ(memo_.Text(), "");
 }
 
@@ -59,8 +60,8 @@ TEST_F(MemoTest, MemoLineBreaksBecomeCrLf) {
   QTest::keyClick(memo_.Editor(), Qt::Key_Return);
   QTest::keyClicks(memo_.Editor(), "citt");
   // QTest types ASCII only; the rest arrives as a paste would.
-  memo_.Editor()->insertPlainText(QString::fromUtf8("à Ā"));
-  QTest::keyClick(memo_.Editor(), Qt::Key_Return, Qt::ShiftModifier);  // a line separator
+  memo_.Editor()->Insert(QString::fromUtf8("à Ā"));
+  QTest::keyClick(memo_.Editor(), Qt::Key_Return, Qt::ShiftModifier);  // a line break too
   QTest::keyClicks(memo_.Editor(), QString::fromUtf8("fine"));
   EXPECT_EQ(memo_.Text(), "uno\r\ncitt\xe0 ?\r\nfine");
 }
@@ -70,7 +71,7 @@ TEST_F(MemoTest, MemoTakesNoTabButAPastedOne) {
   QTest::keyClick(memo_.Editor(), Qt::Key_Tab);
   EXPECT_EQ(memo_.Text(), "");
   QApplication::clipboard()->setText(QString::fromUtf8("a\tb"));
-  memo_.Editor()->paste();
+  memo_.Editor()->Paste();
   EXPECT_EQ(memo_.Text(), "a\tb");
 }
 

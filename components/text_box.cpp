@@ -182,7 +182,8 @@ QString TextBox::ToPlainText(const ByteSpan& bytes) {
   return text;
 }
 
-TextBox::TextBox(QWidget* parent) : QAbstractScrollArea(parent) {
+TextBox::TextBox(QWidget* parent)
+    : QAbstractScrollArea(parent), document_(std::make_unique<text_editing::TextDocument>()) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFocusPolicy(Qt::StrongFocus);
@@ -193,26 +194,50 @@ TextBox::TextBox(QWidget* parent) : QAbstractScrollArea(parent) {
   viewport()->setCursor(Qt::IBeamCursor);
   connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
           [this](int action) { Guarded([&] { OnScrollAction(action); }); });
-  document_.on_change = [this](const text_editing::TextChange& change) { OnChange(change); };
+  document_->on_change = [this](const text_editing::TextChange& change) { OnChange(change); };
   InstallTextBoxAccessibility();
   MeasureFont();
   UpdateScrollBar();
 }
 
-TextBox::~TextBox() { document_.on_change = nullptr; }
+TextBox::~TextBox() { document_->on_change = nullptr; }
 
-std::string_view TextBox::Text() const { return document_.Text(); }
+void TextBox::SetDocument(std::unique_ptr<text_editing::TextDocument> document) {
+  text_editing::TextChange change;
+  change.removed = document_->Size();
+  change.removed_line_breaks = document_->LineCount() - 1;
+  change.inserted = document->Size();
+  change.inserted_line_breaks = document->LineCount() - 1;
+  change.reset = true;
+  document_->on_change = nullptr;
+  document_ = std::move(document);
+  document_->on_change = [this](const text_editing::TextChange& change) { OnChange(change); };
+  for (SegmentRows& rows : segment_rows_) rows.segment = std::string::npos;
+  OnChange(change);
+  try {
+    CaretMoved();
+  } catch (...) {
+    // The text is in; the view finds its rows again when it next paints.
+  }
+}
+
+void TextBox::Insert(QStringView text) {
+  ReplaceSelection(EncodeWindows1252(text), EditKind::kPaste);
+  CaretMoved();
+}
+
+std::string_view TextBox::Text() const { return document_->Text(); }
 
 void TextBox::SetText(std::string text) {
-  document_.SetText(std::move(text));
+  document_->SetText(std::move(text));
   CaretMoved();
 }
 
 void TextBox::SetSelection(std::size_t anchor, std::size_t caret) {
-  anchor_ = document_.ClampPosition(anchor);
-  caret_ = document_.ClampPosition(caret);
+  anchor_ = document_->ClampPosition(anchor);
+  caret_ = document_->ClampPosition(caret);
   wanted_x_ = -1;
-  document_.BreakUndoGroup();
+  document_->BreakUndoGroup();
   CaretMoved();
 }
 
@@ -248,7 +273,7 @@ const std::vector<std::uint32_t>& TextBox::RowsOfSegment(std::size_t segment,
                                                          std::size_t segment_end) const {
   const int width = WrapWidth();
   for (const SegmentRows& rows : segment_rows_) {
-    if (rows.segment == segment && rows.revision == document_.Revision() && rows.width == width &&
+    if (rows.segment == segment && rows.revision == document_->Revision() && rows.width == width &&
         rows.font == font_generation_) {
       return rows.starts;
     }
@@ -257,25 +282,25 @@ const std::vector<std::uint32_t>& TextBox::RowsOfSegment(std::size_t segment,
   next_segment_rows_ = (next_segment_rows_ + 1) % segment_rows_.size();
   rows.segment = std::string::npos;  // until filled
   rows.starts.clear();
-  const ByteSpan bytes = document_.Bytes({segment, segment_end});
+  const ByteSpan bytes = document_->Bytes({segment, segment_end});
   std::size_t start = 0;
   do {
     rows.starts.push_back(static_cast<std::uint32_t>(start));
     start = text_editing::NextRowStart(bytes, start, widths_, width);
   } while (start < bytes.size());
   rows.segment = segment;
-  rows.revision = document_.Revision();
+  rows.revision = document_->Revision();
   rows.width = width;
   rows.font = font_generation_;
   return rows.starts;
 }
 
 TextBox::RowPlace TextBox::PlaceAt(std::size_t pos) const {
-  pos = document_.ClampPosition(pos);
+  pos = document_->ClampPosition(pos);
   RowPlace row;
-  const std::size_t line = document_.LineOf(pos);
-  row.line_start = document_.LineStart(line);
-  row.line_end = document_.LineEnd(line);
+  const std::size_t line = document_->LineOf(pos);
+  row.line_start = document_->LineStart(line);
+  row.line_end = document_->LineEnd(line);
   std::size_t k = (pos - row.line_start) / kWrapSegment;
   // The end of a line that fills its last segment belongs to that segment.
   if (pos == row.line_end && k > 0 && (pos - row.line_start) % kWrapSegment == 0) --k;
@@ -297,7 +322,7 @@ bool TextBox::NextRow(std::size_t row_start, std::size_t* next) const {
   const RowPlace row = PlaceOfRow(row_start);
   if (row.end < row.line_end) {
     *next = row.end;
-  } else if (row.line_end < document_.Size()) {
+  } else if (row.line_end < document_->Size()) {
     *next = row.line_end + 2;
   } else {
     return false;
@@ -307,20 +332,20 @@ bool TextBox::NextRow(std::size_t row_start, std::size_t* next) const {
 
 bool TextBox::PreviousRow(std::size_t row_start, std::size_t* previous) const {
   if (row_start == 0) return false;
-  const std::size_t line_start = document_.LineStart(document_.LineOf(row_start));
+  const std::size_t line_start = document_->LineStart(document_->LineOf(row_start));
   *previous = PlaceAt(row_start > line_start ? row_start - 1 : row_start - 2).start;
   return true;
 }
 
 int TextBox::XOf(const RowPlace& row, std::size_t pos) const {
-  const ByteSpan bytes = document_.Bytes({row.segment, row.segment_end});
+  const ByteSpan bytes = document_->Bytes({row.segment, row.segment_end});
   return kMargin +
          static_cast<int>(text_editing::RunWidth(bytes, row.start - row.segment,
                                                  std::min(pos, row.end) - row.segment, widths_));
 }
 
 std::size_t TextBox::PositionInRow(const RowPlace& row, long long x) const {
-  const ByteSpan bytes = document_.Bytes({row.segment, row.segment_end});
+  const ByteSpan bytes = document_->Bytes({row.segment, row.segment_end});
   std::size_t pos =
       row.segment + text_editing::PositionAtX(bytes, row.start - row.segment, row.end - row.segment,
                                               x - kMargin, widths_);
@@ -334,7 +359,7 @@ int TextBox::RowsPerPage() const {
 }
 
 std::size_t TextBox::LastPageTop() const {
-  std::size_t top = PlaceAt(document_.Size()).start;
+  std::size_t top = PlaceAt(document_->Size()).start;
   for (int i = 1; i < RowsPerPage(); ++i) {
     if (!PreviousRow(top, &top)) break;
   }
@@ -353,12 +378,12 @@ std::vector<TextBox::Row> TextBox::RowsOnScreen() const {
 }
 
 QRect TextBox::CharacterRect(std::size_t pos) const {
-  pos = document_.ClampPosition(pos);
+  pos = document_->ClampPosition(pos);
   const RowPlace place = PlaceAt(pos);
   std::size_t row = top_;
   for (int y = kMargin; y < viewport()->height(); y += RowHeight()) {
     if (row == place.start) {
-      const int width = pos < place.end ? widths_[document_.ByteAt(pos)] : 0;
+      const int width = pos < place.end ? widths_[document_->ByteAt(pos)] : 0;
       return QRect(XOf(place, pos), y, width, RowHeight());
     }
     if (row > place.start || !NextRow(row, &row)) break;
@@ -372,7 +397,7 @@ std::size_t TextBox::PositionAt(QPoint point) const {
   std::size_t row = top_;
   for (; rows > 0; --rows) {
     if (!NextRow(row, &row)) {
-      return document_.Size();  // below the last row
+      return document_->Size();  // below the last row
     }
   }
   for (; rows < 0; ++rows) {
@@ -398,7 +423,7 @@ void TextBox::ScrollRows(long rows) {
 void TextBox::UpdateScrollBar() {
   const std::size_t last = LastPageTop();
   top_ = std::min(top_, last);
-  const std::size_t scale = ScrollScale(document_.Size());
+  const std::size_t scale = ScrollScale(document_->Size());
   QScrollBar* bar = verticalScrollBar();
   bar->setRange(0, static_cast<int>(last / scale));
   // A page is about as many bytes as the screen shows.
@@ -409,7 +434,7 @@ void TextBox::UpdateScrollBar() {
 }
 
 void TextBox::SyncScrollBar() {
-  verticalScrollBar()->setValue(static_cast<int>(top_ / ScrollScale(document_.Size())));
+  verticalScrollBar()->setValue(static_cast<int>(top_ / ScrollScale(document_->Size())));
 }
 
 void TextBox::OnScrollAction(int action) {
@@ -430,14 +455,14 @@ void TextBox::OnScrollAction(int action) {
       return;  // a drag: scrollContentsBy follows the bar
   }
   // The bar then takes this position as its value.
-  verticalScrollBar()->setSliderPosition(static_cast<int>(top_ / ScrollScale(document_.Size())));
+  verticalScrollBar()->setSliderPosition(static_cast<int>(top_ / ScrollScale(document_->Size())));
 }
 
 void TextBox::scrollContentsBy(int, int) {
   Guarded([&] {
     // Moved by the user: the top row is the one at the bar's place in the text.
     const QScrollBar* bar = verticalScrollBar();
-    const std::size_t scale = ScrollScale(document_.Size());
+    const std::size_t scale = ScrollScale(document_->Size());
     if (static_cast<std::size_t>(bar->value()) != top_ / scale) {
       top_ = bar->value() == bar->maximum()
                  ? LastPageTop()
@@ -491,12 +516,12 @@ void TextBox::resizeEvent(QResizeEvent* event) {
 
 std::size_t TextBox::CharBefore(std::size_t pos) const {
   if (pos == 0) return 0;
-  return pos >= 2 && document_.ByteAt(pos - 1) == '\n' ? pos - 2 : pos - 1;
+  return pos >= 2 && document_->ByteAt(pos - 1) == '\n' ? pos - 2 : pos - 1;
 }
 
 std::size_t TextBox::CharAfter(std::size_t pos) const {
-  if (pos >= document_.Size()) return document_.Size();
-  return document_.ByteAt(pos) == '\r' ? pos + 2 : pos + 1;
+  if (pos >= document_->Size()) return document_->Size();
+  return document_->ByteAt(pos) == '\r' ? pos + 2 : pos + 1;
 }
 
 // The row start `rows` rows away from the row of `pos`, as far as there are.
@@ -514,7 +539,7 @@ std::size_t TextBox::RowsAway(std::size_t pos, long rows) const {
 void TextBox::MoveCaret(std::size_t pos, bool extend) {
   caret_ = pos;
   if (!extend) anchor_ = pos;
-  document_.BreakUndoGroup();
+  document_->BreakUndoGroup();
 }
 
 bool TextBox::MoveKey(QKeyEvent* event) {
@@ -532,9 +557,9 @@ bool TextBox::MoveKey(QKeyEvent* event) {
   } else if (matches(Key::MoveToPreviousChar, Key::SelectPreviousChar, &extend)) {
     pos = !extend && !selection.empty() ? selection.start : CharBefore(caret_);
   } else if (matches(Key::MoveToNextWord, Key::SelectNextWord, &extend)) {
-    pos = document_.NextWordStart(caret_);
+    pos = document_->NextWordStart(caret_);
   } else if (matches(Key::MoveToPreviousWord, Key::SelectPreviousWord, &extend)) {
-    pos = document_.PreviousWordStart(caret_);
+    pos = document_->PreviousWordStart(caret_);
   } else if (matches(Key::MoveToStartOfLine, Key::SelectStartOfLine, &extend)) {
     pos = PlaceAt(caret_).start;
   } else if (matches(Key::MoveToEndOfLine, Key::SelectEndOfLine, &extend)) {
@@ -543,13 +568,13 @@ bool TextBox::MoveKey(QKeyEvent* event) {
     // the next row would show the caret before.
     pos = row.end < row.line_end ? std::max(row.start, row.end - 1) : row.end;
   } else if (matches(Key::MoveToStartOfBlock, Key::SelectStartOfBlock, &extend)) {
-    pos = document_.LineStart(document_.LineOf(caret_));
+    pos = document_->LineStart(document_->LineOf(caret_));
   } else if (matches(Key::MoveToEndOfBlock, Key::SelectEndOfBlock, &extend)) {
-    pos = document_.LineEnd(document_.LineOf(caret_));
+    pos = document_->LineEnd(document_->LineOf(caret_));
   } else if (matches(Key::MoveToStartOfDocument, Key::SelectStartOfDocument, &extend)) {
     pos = 0;
   } else if (matches(Key::MoveToEndOfDocument, Key::SelectEndOfDocument, &extend)) {
-    pos = document_.Size();
+    pos = document_->Size();
   } else {
     long rows = 0;
     if (matches(Key::MoveToNextLine, Key::SelectNextLine, &extend)) {
@@ -570,7 +595,7 @@ bool TextBox::MoveKey(QKeyEvent* event) {
     if (row == here.start) {
       // No row further that way: selecting goes to the text's end, as in
       // Qt's own text boxes; a plain move stays.
-      if (extend) pos = rows < 0 ? 0 : document_.Size();
+      if (extend) pos = rows < 0 ? 0 : document_->Size();
     } else {
       pos = PositionInRow(PlaceOfRow(row), wanted_x_);
       if (rows > 1 || rows < -1) ScrollRows(rows);
@@ -609,14 +634,14 @@ bool TextBox::EditKey(QKeyEvent* event) {
     DeleteRange(selection.empty() ? TextRange{caret_, CharAfter(caret_)} : selection,
                 EditKind::kDelete);
   } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
-    DeleteRange(selection.empty() ? TextRange{caret_, document_.NextWordStart(caret_)} : selection,
+    DeleteRange(selection.empty() ? TextRange{caret_, document_->NextWordStart(caret_)} : selection,
                 EditKind::kOther);
   } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
     DeleteRange(
-        selection.empty() ? TextRange{document_.PreviousWordStart(caret_), caret_} : selection,
+        selection.empty() ? TextRange{document_->PreviousWordStart(caret_), caret_} : selection,
         EditKind::kOther);
   } else if (event->matches(QKeySequence::DeleteEndOfLine)) {
-    const std::size_t end = document_.LineEnd(document_.LineOf(caret_));
+    const std::size_t end = document_->LineEnd(document_->LineOf(caret_));
     DeleteRange({caret_, end == caret_ ? CharAfter(caret_) : end}, EditKind::kOther);
   } else {
     return false;
@@ -653,38 +678,38 @@ bool TextBox::event(QEvent* event) {
 // ---- Edits ----------------------------------------------------------------
 
 void TextBox::ReplaceSelection(std::string_view bytes, EditKind kind) {
-  const TextRange inserted = document_.Replace(Selection(), bytes, kind);
+  const TextRange inserted = document_->Replace(Selection(), bytes, kind);
   anchor_ = caret_ = inserted.end;
   wanted_x_ = -1;
 }
 
 void TextBox::DeleteRange(TextRange range, EditKind kind) {
   if (range.empty()) return;
-  const TextRange at = document_.Replace(range, {}, kind);
+  const TextRange at = document_->Replace(range, {}, kind);
   anchor_ = caret_ = at.end;
   wanted_x_ = -1;
 }
 
 void TextBox::Replace(TextRange range, QStringView text, EditKind kind) {
-  range = {document_.ClampPosition(range.start), document_.ClampPosition(range.end)};
-  const TextRange inserted = document_.Replace(range, EncodeWindows1252(text), kind);
+  range = {document_->ClampPosition(range.start), document_->ClampPosition(range.end)};
+  const TextRange inserted = document_->Replace(range, EncodeWindows1252(text), kind);
   anchor_ = caret_ = inserted.end;
   wanted_x_ = -1;
   CaretMoved();
 }
 
 void TextBox::Undo() {
-  if (!document_.CanUndo()) return;
-  const TextRange back = document_.Undo();
-  anchor_ = caret_ = document_.ClampPosition(back.end);
+  if (!document_->CanUndo()) return;
+  const TextRange back = document_->Undo();
+  anchor_ = caret_ = document_->ClampPosition(back.end);
   wanted_x_ = -1;
   CaretMoved();
 }
 
 void TextBox::Redo() {
-  if (!document_.CanRedo()) return;
-  const TextRange again = document_.Redo();
-  anchor_ = caret_ = document_.ClampPosition(again.end);
+  if (!document_->CanRedo()) return;
+  const TextRange again = document_->Redo();
+  anchor_ = caret_ = document_->ClampPosition(again.end);
   wanted_x_ = -1;
   CaretMoved();
 }
@@ -692,7 +717,7 @@ void TextBox::Redo() {
 void TextBox::Copy() const {
   const TextRange selection = Selection().Normalized();
   if (selection.empty()) return;
-  QGuiApplication::clipboard()->setMimeData(new TextMimeData(document_.Copy(selection)));
+  QGuiApplication::clipboard()->setMimeData(new TextMimeData(document_->Copy(selection)));
 }
 
 void TextBox::Cut() {
@@ -714,8 +739,8 @@ void TextBox::DeleteSelection() {
 
 void TextBox::SelectAll() {
   anchor_ = 0;
-  caret_ = document_.Size();
-  document_.BreakUndoGroup();
+  caret_ = document_->Size();
+  document_->BreakUndoGroup();
   CaretMoved(false);
 }
 
@@ -764,8 +789,8 @@ QMenu* TextBox::CreateContextMenu() {
   };
   const bool selected = !Selection().empty();
   const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
-  add("&Undo", QKeySequence::Undo, document_.CanUndo(), [this] { Undo(); });
-  add("&Redo", QKeySequence::Redo, document_.CanRedo(), [this] { Redo(); });
+  add("&Undo", QKeySequence::Undo, document_->CanUndo(), [this] { Undo(); });
+  add("&Redo", QKeySequence::Redo, document_->CanRedo(), [this] { Redo(); });
   menu->addSeparator();
   add("Cu&t", QKeySequence::Cut, selected, [this] { Cut(); });
   add("&Copy", QKeySequence::Copy, selected, [this] { Copy(); });
@@ -774,7 +799,7 @@ QMenu* TextBox::CreateContextMenu() {
       [this] { Paste(); });
   add("Delete", QKeySequence::UnknownKey, selected, [this] { DeleteSelection(); });
   menu->addSeparator();
-  add("Select All", QKeySequence::SelectAll, document_.Size() > 0, [this] {
+  add("Select All", QKeySequence::SelectAll, document_->Size() > 0, [this] {
     SelectAll();
     SetPrimarySelection();
   });
@@ -798,16 +823,16 @@ void TextBox::inputMethodEvent(QInputMethodEvent* event) {
       TextRange range = Selection();
       if (range.empty() && (event->replacementStart() != 0 || event->replacementLength() > 0)) {
         // Characters around the caret, within its line.
-        const std::size_t line = document_.LineOf(caret_);
+        const std::size_t line = document_->LineOf(caret_);
         const long long from = static_cast<long long>(caret_) + event->replacementStart();
-        const long long first = static_cast<long long>(document_.LineStart(line));
-        const long long last = static_cast<long long>(document_.LineEnd(line));
+        const long long first = static_cast<long long>(document_->LineStart(line));
+        const long long last = static_cast<long long>(document_->LineEnd(line));
         const long long start = std::clamp(from, first, last);
         const long long end = std::clamp(from + event->replacementLength(), start, last);
         range = {static_cast<std::size_t>(start), static_cast<std::size_t>(end)};
       }
       const TextRange inserted =
-          document_.Replace(range, EncodeWindows1252(commit), EditKind::kTyping);
+          document_->Replace(range, EncodeWindows1252(commit), EditKind::kTyping);
       anchor_ = caret_ = inserted.end;
       wanted_x_ = -1;
     }
@@ -822,10 +847,10 @@ QVariant TextBox::inputMethodQuery(Qt::InputMethodQuery query) const {
     // The text around the caret that an input method may look at: its line,
     // but no more than this many bytes either side.
     constexpr std::size_t kAround = 512;
-    const std::size_t line = document_.LineOf(caret_);
+    const std::size_t line = document_->LineOf(caret_);
     const std::size_t from =
-        std::max(document_.LineStart(line), caret_ - std::min(caret_, kAround));
-    const std::size_t to = std::min(document_.LineEnd(line), caret_ + kAround);
+        std::max(document_->LineStart(line), caret_ - std::min(caret_, kAround));
+    const std::size_t to = std::min(document_->LineEnd(line), caret_ + kAround);
     switch (query) {
       case Qt::ImEnabled:
         return true;
@@ -840,7 +865,7 @@ QVariant TextBox::inputMethodQuery(Qt::InputMethodQuery query) const {
         return rect.translated(viewport()->pos());
       }
       case Qt::ImSurroundingText:
-        return ToPlainText(document_.Bytes({from, to}));
+        return ToPlainText(document_->Bytes({from, to}));
       case Qt::ImCursorPosition:
         return static_cast<int>(caret_ - from);
       case Qt::ImAnchorPosition:
@@ -850,12 +875,12 @@ QVariant TextBox::inputMethodQuery(Qt::InputMethodQuery query) const {
       case Qt::ImCurrentSelection: {
         const TextRange selection = Selection().Normalized();
         if (selection.size() > 64 * 1024) return QString();
-        return ToPlainText(document_.Bytes(selection));
+        return ToPlainText(document_->Bytes(selection));
       }
       case Qt::ImTextBeforeCursor:
-        return ToPlainText(document_.Bytes({from, caret_}));
+        return ToPlainText(document_->Bytes({from, caret_}));
       case Qt::ImTextAfterCursor:
-        return ToPlainText(document_.Bytes({caret_, to}));
+        return ToPlainText(document_->Bytes({caret_, to}));
       case Qt::ImMaximumTextLength:
         return QVariant();
       default:
@@ -876,6 +901,21 @@ void TextBox::mousePressEvent(QMouseEvent* event) {
     mouse_point_ = press_point_ = point;
     const std::size_t pos = PositionAt(point);
     const TextRange selection = Selection().Normalized();
+    if (triple_click_.isActive() &&
+        (point - double_click_point_).manhattanLength() < QApplication::startDragDistance()) {
+      // A third click selects the line, with its line break.
+      triple_click_.stop();
+      const std::size_t line = document_->LineOf(pos);
+      anchor_ = document_->LineStart(line);
+      caret_ = line + 1 < document_->LineCount() ? document_->LineStart(line + 1)
+                                                 : document_->LineEnd(line);
+      press_ = Press::kNone;
+      wanted_x_ = -1;
+      document_->BreakUndoGroup();
+      SetPrimarySelection();
+      CaretMoved();
+      return;
+    }
     if (event->modifiers() & Qt::ShiftModifier) {
       MoveCaret(pos, true);
       press_ = Press::kSelect;
@@ -894,13 +934,15 @@ void TextBox::mousePressEvent(QMouseEvent* event) {
 void TextBox::mouseDoubleClickEvent(QMouseEvent* event) {
   Guarded([&] {
     if (event->button() != Qt::LeftButton) return;
-    const TextRange word = document_.WordAt(PositionAt(event->position().toPoint())).Normalized();
+    const TextRange word = document_->WordAt(PositionAt(event->position().toPoint())).Normalized();
     press_word_ = word;
     press_ = Press::kWords;
+    double_click_point_ = event->position().toPoint();
+    triple_click_.start(QApplication::doubleClickInterval(), this);
     anchor_ = word.start;
     caret_ = word.end;
     wanted_x_ = -1;
-    document_.BreakUndoGroup();
+    document_->BreakUndoGroup();
     SetPrimarySelection();
     CaretMoved();
   });
@@ -921,7 +963,7 @@ void TextBox::mouseMoveEvent(QMouseEvent* event) {
     if (press_ == Press::kNone) return;
     const std::size_t pos = PositionAt(point);
     if (press_ == Press::kWords) {
-      const TextRange word = document_.WordAt(pos).Normalized();
+      const TextRange word = document_->WordAt(pos).Normalized();
       if (pos < press_word_.start) {
         anchor_ = press_word_.end;
         caret_ = word.start;
@@ -966,13 +1008,13 @@ void TextBox::mouseReleaseEvent(QMouseEvent* event) {
 
 void TextBox::StartDrag() {
   const TextRange selection = Selection().Normalized();
-  const std::uint64_t revision = document_.Revision();
+  const std::uint64_t revision = document_->Revision();
   auto* drag = new QDrag(viewport());
-  drag->setMimeData(new TextMimeData(document_.Copy(selection)));
+  drag->setMimeData(new TextMimeData(document_->Copy(selection)));
   const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
   // Moved into another program: the text leaves this one. (Moved within the
   // box, the drop did all.)
-  if (action == Qt::MoveAction && document_.Revision() == revision) {
+  if (action == Qt::MoveAction && document_->Revision() == revision) {
     DeleteRange(selection, EditKind::kCut);
     CaretMoved();
   }
@@ -1002,19 +1044,33 @@ void TextBox::dragMoveEvent(QDragMoveEvent* event) {
       event->ignore();
       return;
     }
-    drop_caret_ = PositionAt(event->position().toPoint());
+    mouse_point_ = event->position().toPoint();
+    drop_caret_ = PositionAt(mouse_point_);
     event->acceptProposedAction();
+    // Near the top or the bottom edge, the view scrolls on a timer.
+    drag_over_ = true;
+    const bool near_edge =
+        mouse_point_.y() < RowHeight() || mouse_point_.y() >= viewport()->height() - RowHeight();
+    if (near_edge && !auto_scroll_.isActive()) {
+      auto_scroll_.start(100, this);
+    } else if (!near_edge) {
+      auto_scroll_.stop();
+    }
     viewport()->update();
   });
 }
 
 void TextBox::dragLeaveEvent(QDragLeaveEvent*) {
+  drag_over_ = false;
+  auto_scroll_.stop();
   drop_caret_ = std::string::npos;
   viewport()->update();
 }
 
 void TextBox::dropEvent(QDropEvent* event) {
   Guarded([&] {
+    drag_over_ = false;
+    auto_scroll_.stop();
     drop_caret_ = std::string::npos;
     viewport()->update();
     const QMimeData* data = event->mimeData();
@@ -1031,14 +1087,14 @@ void TextBox::dropEvent(QDropEvent* event) {
       if (selection.start <= pos && pos <= selection.end) return;  // dropped on itself
       // In first, out second: should memory run out in between, the text is
       // there twice rather than not at all.
-      const TextRange inserted = document_.Replace(TextRange::At(pos), bytes, EditKind::kMove);
+      const TextRange inserted = document_->Replace(TextRange::At(pos), bytes, EditKind::kMove);
       const std::size_t shift = pos <= selection.start ? inserted.size() : 0;
-      document_.Replace({selection.start + shift, selection.end + shift}, {}, EditKind::kMove);
+      document_->Replace({selection.start + shift, selection.end + shift}, {}, EditKind::kMove);
       const std::size_t end =
           pos <= selection.start ? inserted.end : inserted.end - selection.size();
       anchor_ = caret_ = end;
     } else {
-      const TextRange inserted = document_.Replace(TextRange::At(pos), bytes, EditKind::kDrop);
+      const TextRange inserted = document_->Replace(TextRange::At(pos), bytes, EditKind::kDrop);
       anchor_ = caret_ = inserted.end;
       event->acceptProposedAction();
     }
@@ -1060,22 +1116,30 @@ void TextBox::focusInEvent(QFocusEvent* event) {
 
 void TextBox::focusOutEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusOutEvent(event);
-  document_.BreakUndoGroup();
+  document_->BreakUndoGroup();
   blink_.stop();
   caret_shown_ = false;
   viewport()->update();
 }
 
 void TextBox::timerEvent(QTimerEvent* event) {
-  if (event->timerId() == blink_.timerId()) {
+  if (event->timerId() == triple_click_.timerId()) {
+    triple_click_.stop();
+  } else if (event->timerId() == blink_.timerId()) {
     caret_shown_ = !caret_shown_;
     viewport()->update();
   } else if (event->timerId() == auto_scroll_.timerId()) {
     Guarded([&] {
-      ScrollRows(mouse_point_.y() < 0 ? -1 : 1);
+      const bool up = drag_over_ ? mouse_point_.y() < RowHeight() : mouse_point_.y() < 0;
+      ScrollRows(up ? -1 : 1);
       SyncScrollBar();
       const QPoint inside(mouse_point_.x(),
                           std::clamp(mouse_point_.y(), 0, viewport()->height() - 1));
+      if (drag_over_) {
+        drop_caret_ = PositionAt(inside);
+        viewport()->update();
+        return;
+      }
       if (press_ == Press::kSelect) caret_ = PositionAt(inside);
       CaretMoved(false);
     });
@@ -1127,7 +1191,7 @@ void TextBox::changeEvent(QEvent* event) {
 void TextBox::PaintRow(QPainter& painter, const RowPlace& row, int y, TextRange selection) const {
   const QPalette::ColorGroup group =
       !isEnabled() ? QPalette::Disabled : (hasFocus() ? QPalette::Active : QPalette::Inactive);
-  const ByteSpan bytes = document_.Bytes({row.start, row.end});
+  const ByteSpan bytes = document_->Bytes({row.start, row.end});
   const int baseline = y + ascent_;
   // The selection's background, with a blank's width for a selected line break.
   const std::size_t from = std::max(selection.start, row.start);

@@ -38,6 +38,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,7 +69,10 @@ class TextBox : public QAbstractScrollArea {
   // CR and LF become CR LF. Not an edit: nothing to undo afterwards; the caret
   // goes to the start and the view to the top. On failure nothing changes.
   void SetText(std::string text);
-  const text_editing::TextDocument& Document() const { return document_; }
+  // Takes a document made elsewhere (on another thread, say) as the box's
+  // text, as SetText does.
+  void SetDocument(std::unique_ptr<text_editing::TextDocument> document);
+  const text_editing::TextDocument& Document() const { return *document_; }
 
   // The selection: `anchor` where it started, `caret` where the caret is.
   // Positions are byte offsets, clamped to the text.
@@ -85,6 +89,8 @@ class TextBox : public QAbstractScrollArea {
   void Paste();
   void DeleteSelection();
   void SelectAll();
+  // Puts `text` in place of the selection, as a paste does.
+  void Insert(QStringView text);
   // Replaces `range` with `text` (made Windows-1252, unmappable characters
   // "?") as an edit of `kind`; the caret goes after it.
   void Replace(text_editing::TextRange range, QStringView text,
@@ -195,7 +201,7 @@ class TextBox : public QAbstractScrollArea {
   void PaintRow(QPainter& painter, const RowPlace& row, int y,
                 text_editing::TextRange selection) const;
 
-  mutable text_editing::TextDocument document_;
+  std::unique_ptr<text_editing::TextDocument> document_;
   std::size_t anchor_ = 0;
   std::size_t caret_ = 0;
   long long wanted_x_ = -1;  // kept by up and down moves; -1: the caret's own
@@ -212,6 +218,9 @@ class TextBox : public QAbstractScrollArea {
   text_editing::TextRange press_word_;  // the word a double-click selected
   QPoint mouse_point_;                  // last seen, for scrolling while selecting
   QBasicTimer auto_scroll_;
+  bool drag_over_ = false;    // text dragged over the box: it scrolls at its edges
+  QBasicTimer triple_click_;  // a press while it runs selects the line
+  QPoint double_click_point_;
   std::size_t drop_caret_ = std::string::npos;
 
   QString preedit_;  // text an input method is composing, shown at the caret

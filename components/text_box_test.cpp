@@ -480,6 +480,15 @@ TEST_F(TextBoxMouseTest, DoubleClickSelectsAWordAndDragExtendsByWords) {
   EXPECT_EQ(box_.Selection(), (text_editing::TextRange{4, 11}));
 }
 
+TEST_F(TextBoxMouseTest, TripleClickSelectsTheLine) {
+  QTest::mouseDClick(box_.viewport(), Qt::LeftButton, {}, At(5));
+  QTest::mouseClick(box_.viewport(), Qt::LeftButton, {}, At(5));
+  EXPECT_EQ(box_.Selection(), (text_editing::TextRange{0, 13}));  // with its line break
+  QTest::mouseDClick(box_.viewport(), Qt::LeftButton, {}, At(16));
+  QTest::mouseClick(box_.viewport(), Qt::LeftButton, {}, At(16));
+  EXPECT_EQ(box_.Selection(), (text_editing::TextRange{13, 20}));  // the last has none
+}
+
 TEST_F(TextBoxMouseTest, DroppedTextGoesInWhereItFalls) {
   QMimeData data;
   data.setText(QString::fromUtf8("città Ł "));
