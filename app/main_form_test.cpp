@@ -490,9 +490,9 @@ TEST_F(MainFormTest, ControlsHaveAccessibleNames) {
 }
 
 // A text of many lines, longer than the pieces a load is cut into.
-std::string ManyLines(const char* line_end) {
+std::string ManyLines(const char* line_end, int lines = 40'000) {
   std::string text;
-  for (int i = 0; i < 40'000; ++i) text += "riga numero " + std::to_string(i) + line_end;
+  for (int i = 0; i < lines; ++i) text += "riga numero " + std::to_string(i) + line_end;
   return text;
 }
 
@@ -520,13 +520,23 @@ TEST_F(OpenFileTest, ALongLoadGivesTheWholeTextAndNothingToUndo) {
 TEST_F(OpenFileTest, CancellingALongLoadKeepsTheMemo) {
   form_.Memo1.SetText("prima");
   components::SetProgressDelay(0);
-  QTimer::singleShot(0, [] {
+  // Long enough to take the progress dialog's first look (10 ms) even on a
+  // quick machine: the memo takes a text in one go, not in pieces.
+  const QString file = Write("lungo.txt", QByteArray::fromStdString(ManyLines("\r\n", 2'000'000)));
+  bool cancelled = false;
+  QTimer canceller;
+  QObject::connect(&canceller, &QTimer::timeout, [&] {
     auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    dialog->cancel();
+    if (dialog != nullptr && !cancelled) {
+      cancelled = true;
+      dialog->cancel();
+    }
   });
-  Open(Write("lungo.txt", QByteArray::fromStdString(ManyLines("\r\n"))));
+  canceller.start(0);
+  Open(file);
+  canceller.stop();
   components::SetProgressDelay(500);
+  EXPECT_TRUE(cancelled);
   EXPECT_EQ(form_.Memo1.Text(), "prima");
   EXPECT_EQ(ShownText(form_.Memo1), "prima");
   EXPECT_TRUE(boxes_.empty());
