@@ -1,6 +1,7 @@
 #include "components/text_box.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QAccessible>
 #include <QAccessibleEditableTextInterface>
@@ -11,12 +12,16 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 
+#include "components/application.h"
 #include "components/text_box_accessible.h"
 #include "encoding/windows1252.h"
 
@@ -380,6 +385,57 @@ TEST_F(TextBoxTest, UnmappableCharactersGoInAsQuestionMarks) {
   EXPECT_EQ(box_.Text(),
             "?\xe9\xf3"
             "d??\x80?");
+}
+
+// The process's address space now, in bytes.
+std::size_t AddressSpace() {
+  std::ifstream status("/proc/self/status");
+  std::string field;
+  std::size_t kilobytes = 0;
+  while (status >> field) {
+    if (field == "VmSize:") {
+      status >> kilobytes;
+      break;
+    }
+  }
+  return kilobytes * 1024;
+}
+
+// Memory runs out in the middle of an edit (the text has no room to grow and
+// a copy of it does not fit): the error box says so, and the box shows and
+// holds exactly what it had and goes on working. In a child process, whose
+// address space is capped.
+TEST_F(TextBoxTest, AnEditThatRunsOutOfMemoryChangesNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        constexpr std::size_t kSize = std::size_t{64} << 20;
+        std::string text(kSize, 'a');
+        text.shrink_to_fit();
+        box_.SetText(std::move(text));
+        box_.SetSelection(kSize, kSize);
+        QStringList shown;
+        Application->SetModalRunner([&](QDialog& dialog) {
+          if (auto* box = qobject_cast<QMessageBox*>(&dialog)) shown << box->text();
+          return 0;
+        });
+        box_.viewport()->grab();  // everything painting needs is in place
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        const rlim_t unlimited = limit.rlim_cur;
+        limit.rlim_cur = AddressSpace() + (std::size_t{24} << 20);
+        if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(3);
+        QTest::keyClick(&box_, Qt::Key_X);
+        const bool failed_cleanly = shown == QStringList{"Out of memory."} &&
+                                    box_.Text().size() == kSize && box_.Caret() == kSize &&
+                                    !box_.Document().CanUndo();
+        limit.rlim_cur = unlimited;
+        setrlimit(RLIMIT_AS, &limit);
+        // And it goes on: the next key goes in.
+        QTest::keyClick(&box_, Qt::Key_X);
+        std::exit(failed_cleanly && box_.Text().size() == kSize + 1 ? 0 : 4);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 // ---- The clipboard -----------------------------------------------------------
