@@ -1,9 +1,11 @@
 // Drives the real window offscreen on a generated text: "Apri..." on a file of
 // the given size, "Isola parole", "Ordina ", each timed, with the process's
 // peak memory after each step and the longest time the event loop did not
-// turn. Usage: window_bench [megabytes...] (default 10) for prose, or
-// window_bench --distinct [millions...] for a text of that many words that all
-// differ, where "Ordina " has the most to do.
+// turn; and, at the end of the loaded text, Ctrl+End, a typed letter, its
+// undo and a selection dragged over a screen. Usage: window_bench
+// [megabytes...] (default 10) for prose, or window_bench --distinct
+// [millions...] for a text of that many words that all differ, where
+// "Ordina " has the most to do.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -12,6 +14,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -24,6 +28,7 @@
 #include "app/main_form.h"
 #include "bench/corpus.h"
 #include "components/list_view.h"
+#include "components/text_box.h"
 #include "components/windows1252_text.h"
 
 namespace {
@@ -68,6 +73,49 @@ void ListWork(components::ListView* list) {
   list->SetCurrentRow(0);
   list->KeyboardSearch(QString());
   Time("find, no match", [&] { list->KeyboardSearch(QStringLiteral("zqx")); });
+}
+
+// A key pressed and released on `widget`, as the window system sends it.
+void Key(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+         const QString& text = QString()) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QApplication::sendEvent(widget, &release);
+}
+
+void Mouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+  QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+}
+
+// Editing at the end of the text just loaded: each step painted.
+void MemoWork(components::TextBox* box) {
+  box->setFocus();
+  QWidget* view = box->viewport();
+  Time("Ctrl+End", [&] {
+    Key(box, Qt::Key_End, Qt::ControlModifier);
+    view->repaint();
+  });
+  Time("type a letter", [&] {
+    Key(box, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    view->repaint();
+  });
+  Time("undo", [&] {
+    Key(box, Qt::Key_Z, Qt::ControlModifier);
+    view->repaint();
+  });
+  Time("drag a screen", [&] {
+    Mouse(view, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton);
+    for (int y = 5; y < view->height(); y += 10) {
+      Mouse(view, QEvent::MouseMove, QPoint(view->width() - 5, y), Qt::LeftButton);
+      view->repaint();
+    }
+    Mouse(view, QEvent::MouseButtonRelease, QPoint(view->width() - 5, view->height() - 5),
+          Qt::NoButton);
+  });
+  std::printf("  %-14s %8zu bytes selected\n", "",
+              static_cast<std::size_t>(box->Selection().Normalized().size()));
 }
 
 // "Isola parole" and "Ordina " on `millions` million distinct words, and
@@ -122,6 +170,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     std::printf("%zu MB of text:\n", megabytes);
     Time("Apri...", [&] { form.Apri1.Click(); });
+    MemoWork(form.Memo1.Editor());
     Time("Isola parole", [&] { form.Isola.Click(); });
     Time("Ordina", [&] { form.Ordina.Click(); });
     Time("scroll to end", [&] { form.ListBox1.View()->ScrollToBottom(); });
