@@ -810,7 +810,13 @@ void TextBox::contextMenuEvent(QContextMenuEvent* event) {
   Guarded([&] {
     QMenu* menu = CreateContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+      // Asked for from the keyboard: at the caret, when it is on screen.
+      const QRect caret = CharacterRect(caret_);
+      if (!caret.isNull()) at = viewport()->mapToGlobal(caret.bottomLeft());
+    }
+    menu->popup(at);
   });
 }
 

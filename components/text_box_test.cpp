@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QMenu>
@@ -486,6 +487,18 @@ TEST_F(TextBoxTest, ContextMenuHasQtsOwnItalianEntries) {
   EXPECT_EQ(QApplication::clipboard()->text(), "uno");
   menu->actions()[6]->trigger();  // Elimina
   EXPECT_EQ(box_.Text(), " due");
+}
+
+TEST_F(TextBoxTest, ContextMenuFromTheKeyboardOpensAtTheCaret) {
+  box_.SetText("uno due tre");
+  box_.SetSelection(4, 4);
+  QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(0, 0),
+                          box_.mapToGlobal(QPoint(0, 0)));
+  QApplication::sendEvent(box_.viewport(), &event);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->pos(), box_.viewport()->mapToGlobal(box_.CharacterRect(4).bottomLeft()));
+  menu->close();
 }
 
 // ---- The mouse ---------------------------------------------------------------
