@@ -5,7 +5,8 @@
 // undo and a selection dragged over a screen. Usage: window_bench
 // [megabytes...] (default 10) for prose, or window_bench --distinct
 // [millions...] for a text of that many words that all differ, where
-// "Ordina " has the most to do.
+// "Ordina " has the most to do, or window_bench --shapes for the texts that
+// are hardest on the memo.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -118,6 +120,44 @@ void MemoWork(components::TextBox* box) {
               static_cast<std::size_t>(box->Selection().Normalized().size()));
 }
 
+// The texts that used to freeze the memo: "Apri..." and the editing figures
+// on 100 MB of bare line breaks, one line of 10 MB without a blank, and
+// 200 MB of zero bytes; then the scroll bar dragged to the middle.
+void HardShapes(components::TApplication& application, const QTemporaryDir& dir) {
+  struct Shape {
+    const char* name;
+    std::string text;
+  };
+  std::string breaks;
+  for (int i = 0; i < 50'000'000; ++i) breaks += "\r\n";
+  std::string line(10'000'000, 'x');
+  for (std::size_t i = 0; i < line.size(); i += 7) line[i] = 'i';
+  Shape shapes[] = {{"100 MB of line breaks", std::move(breaks)},
+                    {"one line of 10 MB", std::move(line)},
+                    {"200 MB of zero bytes", std::string(200'000'000, '\0')}};
+  for (Shape& shape : shapes) {
+    const QString path = dir.filePath("shape.txt");
+    std::ofstream(path.toStdString(), std::ios::binary | std::ios::trunc)
+        .write(shape.text.data(), std::ssize(shape.text));
+    shape.text = std::string();
+    application.SetModalRunner([&](QDialog& dialog) {
+      static_cast<QFileDialog&>(dialog).selectFile(path);
+      return int(QDialog::Accepted);
+    });
+    TForm1 form;
+    form.Show();
+    QApplication::processEvents();
+    std::printf("%s:\n", shape.name);
+    Time("Apri...", [&] { form.Apri1.Click(); });
+    MemoWork(form.Memo1.Editor());
+    QScrollBar* bar = form.Memo1.Editor()->verticalScrollBar();
+    Time("to the middle", [&] {
+      bar->setValue(bar->maximum() / 2);
+      form.Memo1.Editor()->viewport()->repaint();
+    });
+  }
+}
+
 // "Isola parole" and "Ordina " on `millions` million distinct words, and
 // "Ordina " once more with all of them already ordered.
 void DistinctWords(components::TApplication& application, const QTemporaryDir& dir,
@@ -148,6 +188,10 @@ int main(int argc, char** argv) {
   components::TApplication application(argc, argv);
   application.Initialize();
   QTemporaryDir dir;
+  if (argc > 1 && std::string_view(argv[1]) == "--shapes") {
+    HardShapes(application, dir);
+    return 0;
+  }
   if (argc > 1 && std::string_view(argv[1]) == "--distinct") {
     for (int a = 2; a < argc || a == 2; ++a) {
       DistinctWords(application, dir, a < argc ? std::strtoul(argv[a], nullptr, 10) : 1);
