@@ -95,7 +95,10 @@ class TextMimeData : public QMimeData {
 class SelectionMimeData : public QMimeData {
  public:
   SelectionMimeData(const TextBox* box, TextRange range)
-      : box_(const_cast<TextBox*>(box)), range_(range), revision_(box->Document().Revision()) {}
+      : box_(const_cast<TextBox*>(box)),
+        document_(&box->Document()),
+        range_(range),
+        revision_(box->Document().Revision()) {}
   QStringList formats() const override { return {QStringLiteral("text/plain")}; }
   bool hasFormat(const QString& format) const override {
     return format == QLatin1String("text/plain");
@@ -103,7 +106,7 @@ class SelectionMimeData : public QMimeData {
 
  protected:
   QVariant retrieveData(const QString& format, QMetaType) const override {
-    if (format != QLatin1String("text/plain") || box_.isNull() ||
+    if (format != QLatin1String("text/plain") || box_.isNull() || &box_->Document() != document_ ||
         box_->Document().Revision() != revision_) {
       return {};
     }
@@ -112,6 +115,7 @@ class SelectionMimeData : public QMimeData {
 
  private:
   QPointer<TextBox> box_;
+  const text_editing::TextDocument* document_;  // a load puts another in its place
   TextRange range_;
   std::uint64_t revision_;
 };
