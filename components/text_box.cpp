@@ -396,8 +396,10 @@ QRect TextBox::CharacterRect(std::size_t pos) const {
 }
 
 std::size_t TextBox::PositionAt(QPoint point) const {
-  long rows = (point.y() - kMargin) / RowHeight();
-  if (point.y() < kMargin) rows = -1 - (kMargin - point.y() - 1) / RowHeight();
+  // The margins belong to the rows next to them; above the box (a selection
+  // dragged out of it) are the rows before the top one.
+  long rows = std::max(0, point.y() - kMargin) / RowHeight();
+  if (point.y() < 0) rows = -1 - (-point.y() - 1) / RowHeight();
   std::size_t row = top_;
   for (; rows > 0; --rows) {
     if (!NextRow(row, &row)) {

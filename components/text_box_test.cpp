@@ -537,6 +537,19 @@ TEST_F(TextBoxMouseTest, ClickPlacesTheCaretAndDragSelects) {
   EXPECT_EQ(box_.Selection(), (text_editing::TextRange{11, 11}));
 }
 
+// The blank margin above the top row is the top row's, however far the
+// view has scrolled.
+TEST_F(TextBoxTest, AClickInTheTopMarginIsOnTheTopRow) {
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "riga\r\n";
+  box_.SetText(text);
+  box_.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  const std::size_t top = box_.RowsOnScreen().front().start;
+  ASSERT_EQ(top, 6u);
+  QTest::mouseClick(box_.viewport(), Qt::LeftButton, {}, QPoint(1, 1));
+  EXPECT_EQ(box_.Caret(), top);
+}
+
 TEST_F(TextBoxMouseTest, DoubleClickSelectsAWordAndDragExtendsByWords) {
   QTest::mouseDClick(box_.viewport(), Qt::LeftButton, {}, At(5));
   EXPECT_EQ(box_.Selection(), (text_editing::TextRange{4, 7}));
