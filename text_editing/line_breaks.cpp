@@ -1,5 +1,6 @@
 #include "text_editing/line_breaks.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -94,6 +95,47 @@ std::size_t CountLineFeeds(std::string_view bytes) {
   }
 #endif
   for (; i < n; ++i) count += p[i] == '\n';
+  return count;
+}
+
+std::size_t CrLfCounter::Count(std::string_view piece) {
+  const char* p = piece.data();
+  const std::size_t n = piece.size();
+  std::size_t count = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // 64 bytes at a time: in CR LF form the LFs stand exactly one place after
+  // the CRs, so the LF mask equals the CR mask shifted by one (with the last
+  // CR of the block before carried in).
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  auto masks = [&](const char* q, std::uint64_t& crs, std::uint64_t& lfs) {
+    crs = lfs = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * k));
+      crs |= static_cast<std::uint64_t>(
+                 static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))))
+             << (16 * k);
+      lfs |= static_cast<std::uint64_t>(
+                 static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))))
+             << (16 * k);
+    }
+  };
+  for (; i + 64 <= n; i += 64) {
+    std::uint64_t crs;
+    std::uint64_t lfs;
+    masks(p + i, crs, lfs);
+    if (lfs != ((crs << 1) | (pending_cr_ ? 1u : 0u))) lone_ = true;
+    pending_cr_ = (crs >> 63) != 0;
+    count += static_cast<std::size_t>(__builtin_popcountll(lfs));
+  }
+#endif
+  for (; i < n; ++i) {
+    const bool is_lf = p[i] == '\n';
+    if (is_lf != pending_cr_) lone_ = true;
+    pending_cr_ = p[i] == '\r';
+    count += is_lf;
+  }
   return count;
 }
 

@@ -34,6 +34,20 @@ inline std::size_t CountLineFeeds(const ByteSpan& bytes) {
   return CountLineFeeds(bytes.head) + CountLineFeeds(bytes.tail);
 }
 
+// Counts the LFs of a text read in consecutive pieces and checks, in the same
+// pass, that it is in CR LF form: one read of the bytes instead of two.
+class CrLfCounter {
+ public:
+  // Counts the LFs of the next piece.
+  std::size_t Count(std::string_view piece);
+  // Whether the pieces counted so far, taken as one text, are in CR LF form.
+  bool InCrLfForm() const { return !lone_ && !pending_cr_; }
+
+ private:
+  bool pending_cr_ = false;  // the last piece ended with a CR
+  bool lone_ = false;        // a lone CR or LF was seen
+};
+
 // The offset in `bytes` of its n-th LF, counting from 1; npos when it has
 // fewer than n.
 std::size_t FindLineFeed(std::string_view bytes, std::size_t n);

@@ -14,7 +14,7 @@ TEST(LineBreaksTest, AgreesWithAPlainScan) {
   std::mt19937 random(7);
   const char alphabet[] = {'\r', '\n', 'a', '\0', '\xff'};
   for (int round = 0; round < 3000; ++round) {
-    std::string text(random() % 80, ' ');
+    std::string text(random() % 300, ' ');
     for (char& c : text) c = alphabet[random() % (round % 3 == 0 ? 2 : 5)];
     if (round % 2 == 0) text = ToCrLf(text);
     SCOPED_TRACE(testing::PrintToString(text));
@@ -30,6 +30,17 @@ TEST(LineBreaksTest, AgreesWithAPlainScan) {
       if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) plain_form = false;
     }
     ASSERT_EQ(IsCrLfForm(text), plain_form);
+    // The counter over the text in pieces cut at random, some of them
+    // longer than its 64-byte blocks.
+    CrLfCounter counter;
+    std::size_t counted = 0;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t piece = std::min<std::size_t>(text.size() - at, random() % 140);
+      counted += counter.Count(std::string_view(text).substr(at, piece));
+      at += piece;
+    }
+    ASSERT_EQ(counter.InCrLfForm(), plain_form);
+    ASSERT_EQ(counted, feeds);
     ASSERT_EQ(CountLineFeeds(text), feeds);
     ASSERT_TRUE(IsCrLfForm(ToCrLf(text)));
     ASSERT_EQ(CrLfSize(text), ToCrLf(text).size());

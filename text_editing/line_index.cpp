@@ -8,24 +8,26 @@
 
 namespace text_editing {
 
-void LineIndex::Build(std::string_view text) {
+bool LineIndex::Build(std::string_view text) {
   const std::size_t count = text.size() / kSpan + 8;
   std::vector<Checkpoint> before;
   std::vector<Checkpoint> after;
   before.reserve(count);
   after.reserve(count);
+  CrLfCounter counter;
   std::size_t line_feeds = 0;
   std::size_t offset = 0;
   while (text.size() - offset > kSpan) {
-    line_feeds += CountLineFeeds(text.substr(offset, kSpan));
+    line_feeds += counter.Count(text.substr(offset, kSpan));
     offset += kSpan;
     before.push_back({offset, line_feeds});
   }
-  line_feeds += CountLineFeeds(text.substr(offset));
+  line_feeds += counter.Count(text.substr(offset));
   before_.swap(before);
   after_.swap(after);
   split_ = size_ = text.size();
   line_feeds_ = line_feeds;
+  return counter.InCrLfForm();
 }
 
 LineIndex::Checkpoint LineIndex::AfterAt(std::size_t i) const {

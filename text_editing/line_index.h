@@ -33,7 +33,9 @@ class LineIndex {
   static constexpr std::size_t kSpan = 2048;
 
   // An index of `text`; throws std::bad_alloc, leaving nothing changed.
-  void Build(std::string_view text);
+  // Answers whether `text` is in CR LF form (line_breaks.h), found in the
+  // same pass.
+  bool Build(std::string_view text);
 
   std::size_t LineFeeds() const { return line_feeds_; }
   // The number of LFs before `offset` in `text`, the text the index is of.

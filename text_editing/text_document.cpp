@@ -9,9 +9,11 @@
 namespace text_editing {
 
 void TextDocument::SetText(std::string text) {
-  if (!IsCrLfForm(text)) text = ToCrLf(text);
   LineIndex index;
-  index.Build(text);
+  if (!index.Build(text)) {
+    text = ToCrLf(text);
+    index.Build(text);
+  }
   // Nothing below can fail.
   TextChange change;
   change.removed = Size();
