@@ -329,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Sparse: it takes no disk space.
                       QFile file(QDir(d).filePath("enorme.txt"));
                       EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-                      EXPECT_TRUE(file.resize(qint64{300} << 20));
+                      EXPECT_TRUE(file.resize(qint64{1100} << 20));
                       return file.fileName();
                     },
                     "Out of memory."},

@@ -168,8 +168,11 @@ std::string TextFromBytes(std::string bytes) {
   return CutLines(bytes);
 }
 
-std::string LoadTextFile(const std::string& path, std::size_t max_size) {
-  return TextFromBytes(ReadAll(path, max_size));
+std::string LoadTextFile(const std::string& path, std::size_t max_file_size,
+                         std::size_t max_text_size) {
+  std::string text = TextFromBytes(ReadAll(path, max_file_size));
+  if (text.size() > max_text_size) throw EOutOfMemory();
+  return text;
 }
 
 std::string FolderOf(std::string_view path) {

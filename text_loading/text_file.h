@@ -16,7 +16,8 @@
 // byte for byte.
 //
 // Failures throw EInOutError with a Windows-style code and the run-time's
-// message for it, or EOutOfMemory for a file larger than kMaxFileSize. A file
+// message for it, or EOutOfMemory for a file larger than kMaxFileSize or a text
+// larger than kMaxTextSize. A file
 // is opened read-only, never written, and never read forever: FIFOs, sockets
 // and devices are refused before any read. The system's errors map so:
 //
@@ -37,6 +38,7 @@
 // on Windows is kept from writers.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <new>
 #include <stdexcept>
@@ -55,18 +57,24 @@ class EInOutError : public std::runtime_error {
   int ErrorCode;
 };
 
-// A file too large to show. The memo needs 7 to 13 bytes of memory for each
-// byte of text and counts positions in an int; 256 MiB keeps a load below
-// about 3.5 GB and far from that count's end.
+// A file too large to show. Load, "Isola parole" and "Ordina " together need
+// about 3 bytes of memory for each byte of ordinary prose, and at worst some 8
+// for text where every word differs, so 1 GiB of file stays within the memory
+// of an ordinary desktop machine. The text made from it (CR LF for every line
+// break) must also stay within what the text box and the screen reader count
+// in an int.
 class EOutOfMemory : public std::bad_alloc {
  public:
   const char* what() const noexcept override { return "Out of memory"; }
 };
-inline constexpr std::size_t kMaxFileSize = std::size_t{256} << 20;
+inline constexpr std::size_t kMaxFileSize = std::size_t{1} << 30;
+inline constexpr std::size_t kMaxTextSize = std::size_t{INT_MAX};
 
 // The text of the file at `path` (the system's bytes), cut into lines as
-// described at the top, every line followed by CR LF.
-std::string LoadTextFile(const std::string& path, std::size_t max_size = kMaxFileSize);
+// described at the top, every line followed by CR LF. EOutOfMemory when the
+// file is larger than `max_file_size` or its text than `max_text_size`.
+std::string LoadTextFile(const std::string& path, std::size_t max_file_size = kMaxFileSize,
+                         std::size_t max_text_size = kMaxTextSize);
 
 // What LoadTextFile makes of a file's bytes: converted from UTF-8 when they
 // are UTF-8, then cut into lines.

@@ -109,6 +109,10 @@ TEST(LoadTextFileTest, RefusesAFileLargerThanTheLimit) {
   const std::string file = dir.Write("big.txt", std::string(1000, 'x'));
   EXPECT_EQ(LoadTextFile(file, 1000), std::string(1000, 'x') + "\r\n");
   EXPECT_THROW(LoadTextFile(file, 999), EOutOfMemory);
+  // Line breaks grow by a CR each: the text, not only the file, has a limit.
+  const std::string breaks = dir.Write("breaks.txt", std::string(600, '\n'));
+  EXPECT_EQ(LoadTextFile(breaks, 1000, 1200).size(), 1200u);
+  EXPECT_THROW(LoadTextFile(breaks, 1000, 1199), EOutOfMemory);
 }
 
 TEST(InOutErrorTest, MessagesByCode) {
