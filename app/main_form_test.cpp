@@ -1,6 +1,7 @@
 #include "app/main_form.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 
@@ -374,6 +376,51 @@ void DropOnMemo(TForm1& form, QMimeData* mime) {
   QApplication::sendEvent(viewport, &enter);
   QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(viewport, &drop);
+}
+
+// The process's address space now, in bytes.
+std::size_t AddressSpace() {
+  std::ifstream status("/proc/self/status");
+  std::string field;
+  std::size_t kilobytes = 0;
+  while (status >> field) {
+    if (field == "VmSize:") {
+      status >> kilobytes;
+      break;
+    }
+  }
+  return kilobytes * 1024;
+}
+
+// A load when memory has run out, in a child whose address space is capped
+// just above what it uses: not even the thread that reads the file can start.
+// One error box says so, and the memo keeps what it showed and held.
+TEST_F(OpenFileTest, ALoadWithoutMemoryShowsOutOfMemoryAndKeepsTheMemo) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const QString file = Write("grande.txt", QByteArray(8 << 20, 'a'));
+  EXPECT_EXIT(
+      {
+        form_.Memo1.SetText("intatto\r\n");
+        QMimeData one;
+        one.setUrls({QUrl::fromLocalFile(file)});
+        form_.Memo1.Editor()->viewport()->grab();  // all that painting needs is in place
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        const rlim_t unlimited = limit.rlim_cur;
+        limit.rlim_cur = AddressSpace() + (std::size_t{4} << 20);
+        if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(3);
+        DropOnMemo(form_, &one);
+        limit.rlim_cur = unlimited;
+        setrlimit(RLIMIT_AS, &limit);
+        const bool shown = boxes_.size() == 1 && boxes_[0].text == "Out of memory.";
+        if (!shown)
+          std::fprintf(stderr, "%s\n", boxes_.empty() ? "no box" : qPrintable(boxes_[0].text));
+        std::exit(shown && form_.Memo1.Text() == "intatto\r\n" ? 0 : 4);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST_F(OpenFileTest, DroppingOneFileLoadsItAsApriWould) {

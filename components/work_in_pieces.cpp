@@ -10,6 +10,8 @@
 #include <exception>
 #include <future>
 #include <memory>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "components/application.h"
@@ -172,7 +174,15 @@ bool RunInBackground(std::string_view label, std::size_t total, bool cancellable
   const CommandScope command;
   auto progress = std::make_unique<Progress>(label, cancellable);
   std::atomic<std::size_t> done{0};
-  std::future<void> result = std::async(std::launch::async, [&] { work(done); });
+  std::future<void> result;
+  try {
+    result = std::async(std::launch::async, [&] { work(done); });
+  } catch (const std::system_error&) {
+    // No thread can be started (the address space is used up, or the
+    // system's thread limit reached): the work cannot run, and nothing has
+    // changed yet.
+    throw std::bad_alloc();
+  }
   bool cancelled = false;
   // Short waits, so that windows repaint at once and the dialog moves.
   while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
