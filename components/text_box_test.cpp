@@ -407,6 +407,9 @@ std::size_t AddressSpace() {
 // holds exactly what it had and goes on working. In a child process, whose
 // address space is capped.
 TEST_F(TextBoxTest, AnEditThatRunsOutOfMemoryChangesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
