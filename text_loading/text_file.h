@@ -58,11 +58,10 @@ class EInOutError : public std::runtime_error {
 };
 
 // A file too large to show. Load, "Isola parole" and "Ordina " together need
-// about 3 bytes of memory for each byte of ordinary prose, and at worst some 8
-// for text where every word differs, so 1 GiB of file stays within the memory
-// of an ordinary desktop machine. The text made from it (CR LF for every line
-// break) must also stay within what the text box and the screen reader count
-// in an int.
+// about 4 bytes of memory for each byte of ordinary prose, and 8 to 9 for
+// text where every word differs, so a file of 1 GiB needs at most some 9 GB.
+// The text made from it (CR LF for every line break) must also stay within
+// what the text box and the screen reader count in an int.
 class EOutOfMemory : public std::bad_alloc {
  public:
   const char* what() const noexcept override { return "Out of memory"; }
