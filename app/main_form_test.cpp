@@ -27,16 +27,18 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 
 #include "components/list_view.h"
 #include "components/text_box.h"
 #include "components/windows1252_text.h"
+#include "test_support/samples.h"
 #include "test_support/write_lock_holder.h"
 
 namespace {
+
+using test_support::AddressSpace;
 
 using components::Application;
 using Words = std::vector<std::string>;
@@ -376,20 +378,6 @@ void DropOnMemo(TForm1& form, QMimeData* mime) {
   QApplication::sendEvent(viewport, &enter);
   QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(viewport, &drop);
-}
-
-// The process's address space now, in bytes.
-std::size_t AddressSpace() {
-  std::ifstream status("/proc/self/status");
-  std::string field;
-  std::size_t kilobytes = 0;
-  while (status >> field) {
-    if (field == "VmSize:") {
-      status >> kilobytes;
-      break;
-    }
-  }
-  return kilobytes * 1024;
 }
 
 // A load when memory has run out, in a child whose address space is capped

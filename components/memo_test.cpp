@@ -8,15 +8,12 @@
 #include <string>
 
 #include "components/text_box.h"
+#include "test_support/samples.h"
 
 namespace components {
 namespace {
 
-std::string AllBytes() {
-  std::string bytes;
-  for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
-  return bytes;
-}
+using test_support::AllBytes;
 
 class MemoTest : public testing::Test {
  protected:

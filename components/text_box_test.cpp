@@ -18,22 +18,19 @@
 #include <QScrollBar>
 #include <QTest>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "components/application.h"
 #include "components/text_box_accessible.h"
 #include "encoding/windows1252.h"
+#include "test_support/samples.h"
 
 namespace components {
 namespace {
 
-std::string AllBytes() {
-  std::string bytes;
-  for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
-  return bytes;
-}
+using test_support::AddressSpace;
+using test_support::AllBytes;
 
 // A box of the memo's size, shown (offscreen) so that it has a viewport.
 class TextBoxTest : public testing::Test {
@@ -386,20 +383,6 @@ TEST_F(TextBoxTest, UnmappableCharactersGoInAsQuestionMarks) {
   EXPECT_EQ(box_.Text(),
             "?\xe9\xf3"
             "d??\x80?");
-}
-
-// The process's address space now, in bytes.
-std::size_t AddressSpace() {
-  std::ifstream status("/proc/self/status");
-  std::string field;
-  std::size_t kilobytes = 0;
-  while (status >> field) {
-    if (field == "VmSize:") {
-      status >> kilobytes;
-      break;
-    }
-  }
-  return kilobytes * 1024;
 }
 
 // Memory runs out in the middle of an edit (the text has no room to grow and
