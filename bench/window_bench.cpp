@@ -120,6 +120,16 @@ void MemoWork(components::TextBox* box) {
               static_cast<std::size_t>(box->Selection().Normalized().size()));
 }
 
+// Writes `text` to `path` and makes the file dialog of "Apri..." pick it.
+void OfferFile(components::TApplication& application, const QString& path, std::string_view text) {
+  std::ofstream(path.toStdString(), std::ios::binary | std::ios::trunc)
+      .write(text.data(), std::ssize(text));
+  application.SetModalRunner([path](QDialog& dialog) {
+    static_cast<QFileDialog&>(dialog).selectFile(path);
+    return int(QDialog::Accepted);
+  });
+}
+
 // The texts that used to freeze the memo: "Apri..." and the editing figures
 // on 100 MB of bare line breaks, one line of 10 MB without a blank, and
 // 200 MB of zero bytes; then the scroll bar dragged to the middle.
@@ -136,14 +146,8 @@ void HardShapes(components::TApplication& application, const QTemporaryDir& dir)
                     {"one line of 10 MB", std::move(line)},
                     {"200 MB of zero bytes", std::string(200'000'000, '\0')}};
   for (Shape& shape : shapes) {
-    const QString path = dir.filePath("shape.txt");
-    std::ofstream(path.toStdString(), std::ios::binary | std::ios::trunc)
-        .write(shape.text.data(), std::ssize(shape.text));
+    OfferFile(application, dir.filePath("shape.txt"), shape.text);
     shape.text = std::string();
-    application.SetModalRunner([&](QDialog& dialog) {
-      static_cast<QFileDialog&>(dialog).selectFile(path);
-      return int(QDialog::Accepted);
-    });
     TForm1 form;
     form.Show();
     QApplication::processEvents();
@@ -162,15 +166,8 @@ void HardShapes(components::TApplication& application, const QTemporaryDir& dir)
 // "Ordina " once more with all of them already ordered.
 void DistinctWords(components::TApplication& application, const QTemporaryDir& dir,
                    std::size_t millions) {
-  const QString path = dir.filePath(QString("distinct-%1.txt").arg(millions));
-  {
-    const std::string text = bench::MakeDistinctWords(millions * 1'000'000);
-    std::ofstream(path.toStdString(), std::ios::binary).write(text.data(), std::ssize(text));
-  }
-  application.SetModalRunner([&](QDialog& dialog) {
-    static_cast<QFileDialog&>(dialog).selectFile(path);
-    return int(QDialog::Accepted);
-  });
+  OfferFile(application, dir.filePath(QString("distinct-%1.txt").arg(millions)),
+            bench::MakeDistinctWords(millions * 1'000'000));
   TForm1 form;
   form.Show();
   QApplication::processEvents();
@@ -200,15 +197,8 @@ int main(int argc, char** argv) {
   }
   for (int a = 1; a < argc || a == 1; ++a) {
     const std::size_t megabytes = a < argc ? std::strtoul(argv[a], nullptr, 10) : 10;
-    const QString path = dir.filePath(QString("prose-%1.txt").arg(megabytes));
-    {
-      const std::string prose = bench::MakeProse(megabytes << 20);
-      std::ofstream(path.toStdString(), std::ios::binary).write(prose.data(), std::ssize(prose));
-    }
-    application.SetModalRunner([&](QDialog& dialog) {
-      static_cast<QFileDialog&>(dialog).selectFile(path);
-      return int(QDialog::Accepted);
-    });
+    OfferFile(application, dir.filePath(QString("prose-%1.txt").arg(megabytes)),
+              bench::MakeProse(megabytes << 20));
     TForm1 form;
     form.Show();
     QApplication::processEvents();
