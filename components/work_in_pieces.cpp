@@ -24,14 +24,17 @@ int progress_delay_ms = 500;
 int command_depth = 0;
 bool busy_cursor = false;
 
-// Input on its way to a window other than a dialog is eaten while a command
-// runs. Qt's own ExcludeUserInputEvents would only hold it back until the
-// command ends and then deliver it, replaying every click made meanwhile.
+// Input on its way to the program's windows is eaten while a command runs.
+// Qt's own ExcludeUserInputEvents would only hold it back until the command
+// ends and then deliver it, replaying every click made meanwhile. Dialogs a
+// command opens take input, and so do the popups they open (a combo box's
+// list, a completer, a context menu), which are windows of their own.
 class InputRefuser : public QObject {
  public:
   bool eventFilter(QObject* target, QEvent* event) override {
     if (!IsInput(event->type()) || !target->isWidgetType()) return false;
-    return qobject_cast<QDialog*>(static_cast<QWidget*>(target)->window()) == nullptr;
+    const QWidget* window = static_cast<QWidget*>(target)->window();
+    return qobject_cast<const QDialog*>(window) == nullptr && window->windowType() != Qt::Popup;
   }
 
  private:

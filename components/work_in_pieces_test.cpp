@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -189,6 +190,37 @@ TEST_F(CommandTest, ClicksDuringLongWorkAreDroppedWhileItPaints) {
   slow_.Click();
   QCoreApplication::processEvents();
   EXPECT_EQ(other_clicks_, 0);
+}
+
+// What a command opens is not refused: a dialog, and a popup of that dialog
+// (a combo box's list in the file dialog, say), which is a window of its own.
+TEST_F(CommandTest, DialogsAndTheirPopupsTakeInput) {
+  class Counter : public QWidget {
+   public:
+    using QWidget::QWidget;
+    int presses = 0;
+
+   protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+  };
+  QDialog dialog;
+  Counter in_dialog(&dialog);
+  Counter popup(&dialog, Qt::Popup);
+  Counter in_form(form_.Client());
+  auto press = [](QWidget& widget) {
+    QMouseEvent event(QEvent::MouseButtonPress, QPointF(1, 1), widget.mapToGlobal(QPointF(1, 1)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+  };
+  {
+    const CommandScope command;
+    press(in_dialog);
+    press(popup);
+    press(in_form);
+  }
+  EXPECT_EQ(in_dialog.presses, 1);
+  EXPECT_EQ(popup.presses, 1);
+  EXPECT_EQ(in_form.presses, 0);
 }
 
 }  // namespace
