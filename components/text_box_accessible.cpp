@@ -11,6 +11,7 @@
 
 #include "components/application.h"
 #include "components/text_box.h"
+#include "components/work_in_pieces.h"
 
 namespace components {
 
@@ -54,9 +55,13 @@ Result Answer(Result nothing, Body&& body) noexcept {
   }
 }
 
-// An edit asked for by a screen reader, as one typed.
+// An edit asked for by a screen reader, as one typed. None while a command
+// runs: a command's work may be reading the text on another thread, and a
+// screen reader's requests arrive through the event loop, which a command
+// keeps turning.
 template <class Body>
 void Edit(Body&& body) noexcept {
+  if (Busy()) return;
   try {
     body();
   } catch (...) {

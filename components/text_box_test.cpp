@@ -23,6 +23,7 @@
 
 #include "components/application.h"
 #include "components/text_box_accessible.h"
+#include "components/work_in_pieces.h"
 #include "encoding/windows1252.h"
 #include "test_support/samples.h"
 
@@ -763,6 +764,20 @@ TEST_F(TextBoxAccessibleTest, EditsGoInAsWindows1252AndAreAnnounced) {
   QTest::keyClick(&box_, Qt::Key_Backspace);
   EXPECT_EQ(heard, (std::vector<std::string>{"select 4-5", "caret 4", "remove 4 \xc3\xa0",
                                              "select 4-4", "caret 4"}));
+}
+
+// While a command runs, its work may be reading the text on another thread:
+// a screen reader's edit then changes nothing.
+TEST_F(TextBoxAccessibleTest, NoEditFromAScreenReaderWhileACommandRuns) {
+  box_.SetText("uno");
+  {
+    const CommandScope command;
+    editable_->insertText(0, "x");
+    editable_->deleteText(0, 1);
+  }
+  EXPECT_EQ(box_.Text(), "uno");
+  editable_->insertText(0, "x");
+  EXPECT_EQ(box_.Text(), "xuno");
 }
 }  // namespace
 }  // namespace components
