@@ -41,27 +41,59 @@ double PeakMegabytes() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// Times a step, and how long the event loop went without turning meanwhile:
-// a timer that should fire every 5 ms notes the longest gap between firings.
+// What Time() watches: how long the event loop went without turning. A timer
+// that should fire every 5 ms notes the longest gap between firings.
+struct Pauses {
+  QElapsedTimer since_tick;
+  qint64 longest = 0;
+  // Set when "Apri..." has its file: the pauses until then belong to opening
+  // the file dialog, which is Qt's, and are reported apart from the load's.
+  QElapsedTimer since_choice;
+  qint64 longest_before_choice = -1;
+
+  void Tick() {
+    longest = std::max(longest, since_tick.elapsed());
+    since_tick.restart();
+  }
+};
+Pauses* watched = nullptr;
+
+// Called by the file dialog's stand-in once it has picked the file.
+void FileChosen() {
+  if (watched == nullptr) return;
+  watched->Tick();
+  watched->longest_before_choice = watched->longest;
+  watched->longest = 0;
+  watched->since_choice.start();
+}
+
+// Times a step, with the peak memory so far and the longest pause; for
+// "Apri..." the pause counts from the file chosen, and the dialog's own is
+// shown apart.
 template <class Step>
 void Time(const char* what, Step step) {
-  QElapsedTimer timer, since_tick;
-  qint64 longest_pause = 0;
+  QElapsedTimer timer;
+  Pauses pauses;
+  watched = &pauses;
   QTimer ticker;
   ticker.setInterval(5);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    longest_pause = std::max(longest_pause, since_tick.elapsed());
-    since_tick.restart();
-  });
+  QObject::connect(&ticker, &QTimer::timeout, [&] { pauses.Tick(); });
   timer.start();
-  since_tick.start();
+  pauses.since_tick.start();
   ticker.start();
   step();
   QApplication::processEvents();  // let the lists and memo lay out and paint
-  longest_pause = std::max(longest_pause, since_tick.elapsed());
-  std::printf("  %-14s %8.0f ms   peak %6.0f MB   longest pause %5lld ms\n", what,
+  pauses.Tick();
+  watched = nullptr;
+  std::printf("  %-14s %8.0f ms   peak %6.0f MB   longest pause %5lld ms", what,
               static_cast<double>(timer.nsecsElapsed()) / 1e6, PeakMegabytes(),
-              static_cast<long long>(longest_pause));
+              static_cast<long long>(pauses.longest));
+  if (pauses.longest_before_choice >= 0) {
+    std::printf("   (from the file chosen: %.0f ms; opening the dialog: pause %lld ms)",
+                static_cast<double>(pauses.since_choice.nsecsElapsed()) / 1e6,
+                static_cast<long long>(pauses.longest_before_choice));
+  }
+  std::printf("\n");
 }
 
 }  // namespace
@@ -126,28 +158,38 @@ void OfferFile(components::TApplication& application, const QString& path, std::
       .write(text.data(), std::ssize(text));
   application.SetModalRunner([path](QDialog& dialog) {
     static_cast<QFileDialog&>(dialog).selectFile(path);
+    FileChosen();
     return int(QDialog::Accepted);
   });
 }
 
 // The texts that used to freeze the memo: "Apri..." and the editing figures
 // on 100 MB of bare line breaks, one line of 10 MB without a blank, and
-// 200 MB of zero bytes; then the scroll bar dragged to the middle.
+// 256 MiB of zero bytes; then the scroll bar dragged to the middle.
 void HardShapes(components::TApplication& application, const QTemporaryDir& dir) {
+  // Each text is made only when its turn comes, so that the peaks are the
+  // load's and not the generator's.
   struct Shape {
     const char* name;
-    std::string text;
+    std::string (*make)();
   };
-  std::string breaks;
-  for (int i = 0; i < 50'000'000; ++i) breaks += "\r\n";
-  std::string line(10'000'000, 'x');
-  for (std::size_t i = 0; i < line.size(); i += 7) line[i] = 'i';
-  Shape shapes[] = {{"100 MB of line breaks", std::move(breaks)},
-                    {"one line of 10 MB", std::move(line)},
-                    {"200 MB of zero bytes", std::string(200'000'000, '\0')}};
-  for (Shape& shape : shapes) {
-    OfferFile(application, dir.filePath("shape.txt"), shape.text);
-    shape.text = std::string();
+  const Shape shapes[] = {
+      {"100 MB of line breaks",
+       [] {
+         std::string breaks;
+         for (int i = 0; i < 50'000'000; ++i) breaks += "\r\n";
+         return breaks;
+       }},
+      {"one line of 10 MB",
+       [] {
+         std::string line(10'000'000, 'x');
+         for (std::size_t i = 0; i < line.size(); i += 7) line[i] = 'i';
+         return line;
+       }},
+      {"256 MiB of zero bytes", [] { return std::string(std::size_t{256} << 20, '\0'); }},
+  };
+  for (const Shape& shape : shapes) {
+    OfferFile(application, dir.filePath("shape.txt"), shape.make());
     TForm1 form;
     form.Show();
     QApplication::processEvents();
