@@ -387,8 +387,9 @@ QRect TextBox::CharacterRect(std::size_t pos) const {
   std::size_t row = top_;
   for (int y = kMargin; y < viewport()->height(); y += RowHeight()) {
     if (row == place.start) {
-      const int width = pos < place.end ? widths_[document_->ByteAt(pos)] : 0;
-      return QRect(XOf(place, pos), y, width, RowHeight());
+      const int x = XOf(place, pos);
+      const int width = pos < place.end ? widths_.At(document_->ByteAt(pos), x - kMargin) : 0;
+      return QRect(x, y, width, RowHeight());
     }
     if (row > place.start || !NextRow(row, &row)) break;
   }
@@ -1166,15 +1167,14 @@ void TextBox::MeasureFont() {
   row_height_ = std::max(1, metrics.height());
   ascent_ = metrics.ascent();
   const int blank = std::max(1, metrics.horizontalAdvance(QLatin1Char(' ')));
+  widths_.SetTabStops(kTabStopDistance);
   raw_font_ = QRawFont::fromFont(font());
   for (int b = 0; b < 256; ++b) {
     const QChar c(encoding::Windows1252ToUnicode(static_cast<unsigned char>(b)));
     const bool control = c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0);
     blank_[b] = control || c == QLatin1Char(' ');
     glyphs_[b] = 0;
-    if (b == '\t') {
-      widths_.Set(static_cast<unsigned char>(b), 4 * blank);
-    } else if (control) {
+    if (control) {
       widths_.Set(static_cast<unsigned char>(b), blank);
     } else {
       widths_.Set(static_cast<unsigned char>(b), metrics.horizontalAdvance(c));
@@ -1211,7 +1211,7 @@ void TextBox::PaintRow(QPainter& painter, const RowPlace& row, int y, TextRange 
   if (from < to || (selection.start <= row.end && selection.end > row.end)) {
     int left = XOf(row, from);
     int right = from < to ? XOf(row, to) : left;
-    if (row.end == row.line_end && selection.end > row.end) right += widths_[' '];
+    if (row.end == row.line_end && selection.end > row.end) right += widths_.At(' ', 0);
     painter.fillRect(QRect(left, y, right - left, RowHeight()),
                      palette().brush(group, QPalette::Highlight));
   }
@@ -1233,7 +1233,7 @@ void TextBox::PaintRow(QPainter& painter, const RowPlace& row, int y, TextRange 
       painter.setPen(colours[selected]);
       painter.drawText(QPoint(x, baseline), QString(QChar(encoding::Windows1252ToUnicode(b))));
     }
-    x += widths_[b];
+    x += widths_.At(b, x - kMargin);
   }
   for (int s = 0; s < 2; ++s) {
     if (glyphs[s].empty()) continue;

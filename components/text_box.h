@@ -17,8 +17,9 @@
 //
 // The vertical scroll bar is always shown and follows the place of the view's
 // top in the bytes; there is no horizontal scroll bar: lines wrap at the box's
-// width. A tab has a fixed width (four blanks); control characters show as
-// blanks. Tab is not typed: it moves the focus on.
+// width. A tab reaches the next tab stop, where Qt's own text widgets have
+// them; control characters show as blanks. Tab is not typed: it moves the
+// focus on.
 //
 // Editing is what a plain text box offers: the caret and the selection by
 // keyboard and mouse, typing, undo and redo in steps, the clipboard (and the
@@ -59,6 +60,8 @@ class TextBox : public QAbstractScrollArea {
   static constexpr std::size_t kWrapSegment = 256 * 1024;
   // The blank around the text, as in Qt's own text widgets.
   static constexpr int kMargin = 4;
+  // Pixels between tab stops, as in Qt's own text widgets.
+  static constexpr int kTabStopDistance = 80;
 
   explicit TextBox(QWidget* parent = nullptr);
   ~TextBox() override;

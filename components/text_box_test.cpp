@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <cstdlib>
@@ -49,11 +50,6 @@ class TextBoxTest : public testing::Test {
     }
     return rows;
   }
-  int Width(std::string_view bytes) const {
-    int x = 0;
-    for (unsigned char b : bytes) x += box_.AdvanceWidths()[b];
-    return x;
-  }
 
   TextBox box_;
 };
@@ -81,7 +77,7 @@ void ExpectWrapped(std::string_view text, const std::vector<std::string>& rows, 
                    const text_editing::AdvanceWidths& widths) {
   auto measure = [&](std::string_view bytes) {
     int x = 0;
-    for (unsigned char b : bytes) x += widths[b];
+    for (unsigned char b : bytes) x += widths.At(b, x);
     return x;
   };
   auto is_blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -136,8 +132,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "ch\x92la diritta via era smarrita. Ahi quanto a dir qual era \xe8 cosa dura "
                  "esta selva selvaggia e aspra e forte"},
         WrapCase{"BlanksHangAtTheRowEnd", "uno" + std::string(300, ' ') + "due"},
+        WrapCase{"Tabs", "uno\tdue\ttre\tquattro\tcinque\tsei\tsette\totto\tnove\tdieci\tundici"},
         WrapCase{"EveryByte", AllBytes().substr(0x0e)}),
     [](const testing::TestParamInfo<WrapCase>& info) { return info.param.name; });
+
+TEST_F(TextBoxTest, TabsReachTheTabStopsOfQtsTextWidgets) {
+  const int stops = qRound(QPlainTextEdit().tabStopDistance());
+  box_.SetText("a\tb\r\nabcdefghijklmnop\tb");
+  const int left = box_.CharacterRect(0).x();
+  EXPECT_EQ(box_.CharacterRect(1).width(), stops - box_.CharacterRect(1).x() + left);
+  EXPECT_EQ(box_.CharacterRect(2).x(), left + stops);
+  // A tab past the first stop goes on to the next one.
+  const std::size_t second_b = box_.Text().size() - 1;
+  const int tab = box_.CharacterRect(second_b - 1).x() - left;
+  ASSERT_GT(tab, stops) << "the text before the tab";
+  EXPECT_EQ(box_.CharacterRect(second_b).x() - left, (tab / stops + 1) * stops);
+}
 
 TEST_F(TextBoxTest, LinesAndEmptyLinesAreRowsOfTheirOwn) {
   box_.SetText("uno\r\n\r\ndue\r\n");

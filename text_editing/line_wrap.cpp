@@ -30,7 +30,7 @@ std::size_t NextRowStartIn(const Bytes& line, std::size_t from, const AdvanceWid
     const bool blank = IsBlank(c);
     if (after_blank && !blank) word_start = i;
     after_blank = blank;
-    x += widths[c];
+    x += widths.At(c, x);
     if (x <= width) continue;
     // line[i] does not fit.
     if (blank) return PastHangingBlanks(line, i);
@@ -61,7 +61,7 @@ std::size_t NextRowStart(const ByteSpan& line, std::size_t from, const AdvanceWi
 long long RunWidth(const ByteSpan& line, std::size_t from, std::size_t to,
                    const AdvanceWidths& widths) {
   long long x = 0;
-  for (std::size_t i = from; i < to; ++i) x += widths[line[i]];
+  for (std::size_t i = from; i < to; ++i) x += widths.At(line[i], x);
   return x;
 }
 
@@ -69,7 +69,7 @@ std::size_t PositionAtX(const ByteSpan& line, std::size_t from, std::size_t to, 
                         const AdvanceWidths& widths) {
   long long left = 0;
   for (std::size_t i = from; i < to; ++i) {
-    const int w = widths[line[i]];
+    const int w = widths.At(line[i], left);
     // Nearer to the character's left edge than to its right one.
     if (2 * x < 2 * left + w) return i;
     left += w;

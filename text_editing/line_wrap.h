@@ -4,7 +4,10 @@
 // width, so the width of a run is a sum over a table of 256 entries: breaking
 // is a linear scan, without text shaping. Widths are in any unit (pixels, or
 // 1/64 pixel for fonts with fractional advances), the same for the table and
-// for the width to fill; every entry is at least 1.
+// for the width to fill; every entry is at least 1. The one byte whose width
+// depends on where it stands is the tab, when tab stops are set: it reaches
+// the next stop, counted from the row's left edge as in Qt's text widgets.
+// So every run measured here starts a row.
 //
 // The rules, as a text box wraps prose:
 //  - a row breaks after a run of blanks (space and tab), before the word that
@@ -33,10 +36,18 @@ class AdvanceWidths {
   explicit AdvanceWidths(int width = 1) { widths_.fill(width < 1 ? 1 : width); }
   // Sets the width of `byte`'s character; widths under 1 count as 1.
   void Set(unsigned char byte, int width) { widths_[byte] = width < 1 ? 1 : width; }
-  int operator[](unsigned char byte) const { return widths_[byte]; }
+  // Tab stops every `distance` from the row's left edge; 0, the default,
+  // gives a tab its width in the table.
+  void SetTabStops(int distance) { tab_stops_ = distance < 0 ? 0 : distance; }
+  // The advance of `byte` drawn at `x` from the row's left edge (x >= 0).
+  int At(unsigned char byte, long long x) const {
+    if (byte == '\t' && tab_stops_ > 0) return tab_stops_ - static_cast<int>(x % tab_stops_);
+    return widths_[byte];
+  }
 
  private:
   std::array<int, 256> widths_;
+  int tab_stops_ = 0;
 };
 
 bool IsBlank(unsigned char byte);
@@ -47,7 +58,7 @@ bool IsBlank(unsigned char byte);
 std::size_t NextRowStart(const ByteSpan& line, std::size_t from, const AdvanceWidths& widths,
                          int width);
 
-// The width of line[from, to).
+// The width of line[from, to), where `from` starts a row.
 long long RunWidth(const ByteSpan& line, std::size_t from, std::size_t to,
                    const AdvanceWidths& widths);
 

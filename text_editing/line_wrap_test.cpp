@@ -71,8 +71,31 @@ TEST(LineWrapTest, UsesEachBytesWidth) {
   EXPECT_EQ(Rows("mmmm", widths, 40), (Strings{"mm", "mm"}));
   EXPECT_EQ(Rows("\xe0\xe0\xe0", widths, 24), (Strings{"\xe0\xe0", "\xe0"}));
   widths.Set('x', 0);
-  EXPECT_EQ(widths['x'], 1) << "no character is narrower than 1";
+  EXPECT_EQ(widths.At('x', 0), 1) << "no character is narrower than 1";
   EXPECT_EQ(RunWidth("mi\xe0!", 0, 3, widths), 16 + 4 + 12);
+}
+
+TEST(LineWrapTest, TabsReachTheNextStopFromTheRowsLeftEdge) {
+  AdvanceWidths widths(1);
+  EXPECT_EQ(RunWidth("a\tb", 0, 3, widths), 3) << "no stops: a tab is as wide as the table says";
+  widths.SetTabStops(4);
+  EXPECT_EQ(widths.At('\t', 0), 4);
+  EXPECT_EQ(widths.At('\t', 3), 1);
+  EXPECT_EQ(widths.At('\t', 4), 4) << "a tab at a stop goes on to the next one";
+  EXPECT_EQ(RunWidth("a\tb", 0, 3, widths), 5);
+  EXPECT_EQ(RunWidth("abcde\tb", 0, 7, widths), 9);
+  // Measured from the row's start: the same tab is wider when a row starts
+  // just before it.
+  EXPECT_EQ(RunWidth("abcde\tb", 4, 7, widths), 5);
+  // The caret lands before or after a tab by its nearer edge.
+  EXPECT_EQ(PositionAtX("a\tb", 0, 3, 2, widths), 1u);
+  EXPECT_EQ(PositionAtX("a\tb", 0, 3, 3, widths), 2u);
+  EXPECT_EQ(PositionAtX("a\tb", 0, 3, 4, widths), 2u);
+  // Tabs are blanks: a row breaks after them, and one at the end of a row
+  // hangs past the width.
+  EXPECT_EQ(Rows("ab\tcd\tef", widths, 8), (Strings{"ab\tcd\t", "ef"}));
+  EXPECT_EQ(Rows("ab\tcd\tef", widths, 7), (Strings{"ab\tcd\t", "ef"}));
+  EXPECT_EQ(Rows("ab\tcd\tef", widths, 5), (Strings{"ab\t", "cd\t", "ef"}));
 }
 
 TEST(LineWrapTest, ALongLineIsBrokenARowAtATime) {
@@ -104,6 +127,7 @@ TEST(LineWrapTest, BreaksAcrossTheGapAsInOnePiece) {
   AdvanceWidths widths(3);
   widths.Set(' ', 2);
   widths.Set('m', 5);
+  widths.SetTabStops(7);
   for (int round = 0; round < 500; ++round) {
     std::string line(random() % 60, ' ');
     for (char& c : line) c = " \tamx"[random() % 5];
