@@ -7,7 +7,9 @@
 // [millions...] for a text of that many words that all differ, where
 // "Ordina " has the most to do, or window_bench --shapes for the texts that
 // are hardest on the memo.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -153,9 +155,17 @@ void MemoWork(components::TextBox* box) {
 }
 
 // Writes `text` to `path` and makes the file dialog of "Apri..." pick it.
+// The file goes to the disk first, as a file that a person picks has long
+// been: the file dialog saves its settings as it closes, syncing them to the
+// disk, and that sync would otherwise wait on the writing of this text.
 void OfferFile(components::TApplication& application, const QString& path, std::string_view text) {
-  std::ofstream(path.toStdString(), std::ios::binary | std::ios::trunc)
-      .write(text.data(), std::ssize(text));
+  const std::string name = path.toStdString();
+  std::ofstream(name, std::ios::binary | std::ios::trunc).write(text.data(), std::ssize(text));
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
   application.SetModalRunner([path](QDialog& dialog) {
     static_cast<QFileDialog&>(dialog).selectFile(path);
     FileChosen();
