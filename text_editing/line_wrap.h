@@ -33,20 +33,37 @@ inline constexpr std::size_t kMaxHangingBlanks = 1024;
 class AdvanceWidths {
  public:
   // Every byte `width` wide.
-  explicit AdvanceWidths(int width = 1) { widths_.fill(width < 1 ? 1 : width); }
+  explicit AdvanceWidths(int width = 1) {
+    widths_.fill(width < 1 ? 1 : width);
+    tab_width_ = widths_['\t'];
+  }
   // Sets the width of `byte`'s character; widths under 1 count as 1.
-  void Set(unsigned char byte, int width) { widths_[byte] = width < 1 ? 1 : width; }
+  void Set(unsigned char byte, int width) {
+    width = width < 1 ? 1 : width;
+    if (byte == '\t') {
+      tab_width_ = width;
+      SetTabStops(tab_stops_);
+    } else {
+      widths_[byte] = width;
+    }
+  }
   // Tab stops every `distance` from the row's left edge; 0, the default,
   // gives a tab its width in the table.
-  void SetTabStops(int distance) { tab_stops_ = distance < 0 ? 0 : distance; }
+  void SetTabStops(int distance) {
+    tab_stops_ = distance < 0 ? 0 : distance;
+    widths_['\t'] = tab_stops_ > 0 ? 0 : tab_width_;
+  }
   // The advance of `byte` drawn at `x` from the row's left edge (x >= 0).
   int At(unsigned char byte, long long x) const {
-    if (byte == '\t' && tab_stops_ > 0) return tab_stops_ - static_cast<int>(x % tab_stops_);
-    return widths_[byte];
+    // A tab at tab stops is the one entry of 0: one test of the width just
+    // read keeps the wrapping loop as fast as without tab stops.
+    const int width = widths_[byte];
+    return width != 0 ? width : tab_stops_ - static_cast<int>(x % tab_stops_);
   }
 
  private:
   std::array<int, 256> widths_;
+  int tab_width_;  // a tab's width without tab stops
   int tab_stops_ = 0;
 };
 

@@ -96,6 +96,11 @@ TEST(LineWrapTest, TabsReachTheNextStopFromTheRowsLeftEdge) {
   EXPECT_EQ(Rows("ab\tcd\tef", widths, 8), (Strings{"ab\tcd\t", "ef"}));
   EXPECT_EQ(Rows("ab\tcd\tef", widths, 7), (Strings{"ab\tcd\t", "ef"}));
   EXPECT_EQ(Rows("ab\tcd\tef", widths, 5), (Strings{"ab\t", "cd\t", "ef"}));
+  // A tab's own width counts again once the stops go.
+  widths.Set('\t', 2);
+  EXPECT_EQ(widths.At('\t', 1), 3);
+  widths.SetTabStops(0);
+  EXPECT_EQ(widths.At('\t', 1), 2);
 }
 
 TEST(LineWrapTest, ALongLineIsBrokenARowAtATime) {
