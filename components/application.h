@@ -80,6 +80,17 @@ class TApplication {
 
 extern TApplication* Application;
 
+// Runs `body` and shows whatever it throws in the error box: the one edge
+// where failures stop, so that none unwinds through Qt's event loop.
+template <class Body>
+void ReportFailures(Body&& body) noexcept {
+  try {
+    body();
+  } catch (...) {
+    if (Application != nullptr) Application->HandleException(std::current_exception());
+  }
+}
+
 // The title of a program file at `path`: the file's name without its folder,
 // cut at its first ".", with every character after the first in lower case.
 // "/usr/bin/PAROLE.EXE" gives "Parole", "my.tool.exe" gives "My". The path is

@@ -25,11 +25,7 @@ void Dispatch(const std::function<void(TObject*, Args...)>& handler, TObject* se
               const std::type_identity_t<Args>&... args) {
   if (!handler) return;
   const CommandScope command;
-  try {
-    handler(sender, args...);
-  } catch (...) {
-    if (Application != nullptr) Application->HandleException(std::current_exception());
-  }
+  ReportFailures([&] { handler(sender, args...); });
 }
 
 // A path as the system's bytes.

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "components/accessible_factory.h"
 #include "components/windows1252_text.h"
 
 namespace components {
@@ -21,19 +22,13 @@ class FormWindow : public QWidget {
   explicit FormWindow(Qt::WindowFlags flags) : QWidget(nullptr, flags) {}
 };
 
-QAccessibleInterface* FormFactory(const QString& /*class_name*/, QObject* object) {
-  if (auto* window = dynamic_cast<FormWindow*>(object)) {
-    return new QAccessibleWidget(window, QAccessible::Window);
-  }
-  return nullptr;
-}
+class FormAccessible : public QAccessibleWidget {
+ public:
+  explicit FormAccessible(FormWindow* window) : QAccessibleWidget(window, QAccessible::Window) {}
+};
 
 QWidget* NewFormWindow(Qt::WindowFlags flags) {
-  static const bool installed = [] {
-    QAccessible::installFactory(FormFactory);
-    return true;
-  }();
-  (void)installed;
+  InstallAccessibleFactory<FormWindow, FormAccessible>();
   return new FormWindow(flags);
 }
 

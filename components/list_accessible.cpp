@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <unordered_map>
 
+#include "components/accessible_factory.h"
 #include "components/list_view.h"
 
 namespace components {
@@ -112,19 +113,8 @@ class ListAccessible : public QAccessibleWidget {
   mutable std::unordered_map<int, QAccessible::Id> items_;
 };
 
-QAccessibleInterface* ListFactory(const QString& /*class_name*/, QObject* object) {
-  if (auto* view = dynamic_cast<ListView*>(object)) return new ListAccessible(view);
-  return nullptr;
-}
-
 }  // namespace
 
-void InstallListAccessibility() {
-  static const bool installed = [] {
-    QAccessible::installFactory(ListFactory);
-    return true;
-  }();
-  (void)installed;
-}
+void InstallListAccessibility() { InstallAccessibleFactory<ListView, ListAccessible>(); }
 
 }  // namespace components

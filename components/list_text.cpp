@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "components/windows1252_text.h"
 #include "encoding/windows1252.h"
 
 namespace components {
@@ -10,37 +11,32 @@ namespace {
 constexpr char16_t kTabMark = u'\u2192';      // →
 constexpr char16_t kControlMark = u'\u25AF';  // ▯
 
-bool IsControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
-
-struct Tables {
-  std::array<char16_t, 256> unicode;
-  std::array<char16_t, 256> folded;
-};
-
-const Tables& TheTables() {
-  static const Tables tables = [] {
-    Tables t;
+// Each byte's character folded, as Qt folds it.
+const std::array<char16_t, 256>& FoldedChars() {
+  static const std::array<char16_t, 256> folded = [] {
+    std::array<char16_t, 256> table;
     for (int b = 0; b < 256; ++b) {
-      t.unicode[b] = encoding::Windows1252ToUnicode(static_cast<unsigned char>(b));
-      t.folded[b] = QChar(t.unicode[b]).toCaseFolded().unicode();
+      table[b] = QChar(encoding::Windows1252ToUnicode(static_cast<unsigned char>(b)))
+                     .toCaseFolded()
+                     .unicode();
     }
-    return t;
+    return table;
   }();
-  return tables;
+  return folded;
 }
 
 }  // namespace
 
 QString MarkControls(QString text) {
   for (QChar& c : text) {
-    if (IsControl(c.unicode())) c = c == u'\t' ? kTabMark : kControlMark;
+    if (IsControlCharacter(c)) c = c == u'\t' ? kTabMark : kControlMark;
   }
   return text;
 }
 
 bool IsControlMark(QChar c) { return c == kTabMark || c == kControlMark; }
 
-char16_t FoldedCharOf(unsigned char byte) { return TheTables().folded[byte]; }
+char16_t FoldedCharOf(unsigned char byte) { return FoldedChars()[byte]; }
 
 std::ptrdiff_t FindItemStartingWith(const containers::PackedStrings& items, QStringView prefix,
                                     std::size_t start) {
@@ -51,7 +47,7 @@ std::ptrdiff_t FindItemStartingWith(const containers::PackedStrings& items, QStr
   QString folded(prefix.size(), Qt::Uninitialized);
   for (qsizetype i = 0; i < prefix.size(); ++i) folded[i] = prefix[i].toCaseFolded();
   const std::size_t length = static_cast<std::size_t>(folded.size());
-  const std::array<char16_t, 256>& fold = TheTables().folded;
+  const std::array<char16_t, 256>& fold = FoldedChars();
   std::array<bool, 256> first_ok{};
   for (int b = 0; b < 256; ++b) first_ok[b] = fold[b] == folded[0].unicode();
   const char16_t* want = reinterpret_cast<const char16_t*>(folded.utf16());
@@ -84,10 +80,10 @@ std::size_t LinesLength(const containers::PackedStrings& items, std::size_t firs
 
 QChar* WriteLines(const containers::PackedStrings& items, std::size_t first, std::size_t last,
                   QChar* out) {
-  const std::array<char16_t, 256>& unicode = TheTables().unicode;
   char16_t* o = reinterpret_cast<char16_t*>(out);
   for (std::size_t i = first; i < last; ++i) {
-    for (const char b : items[i]) *o++ = unicode[static_cast<unsigned char>(b)];
+    for (const char b : items[i])
+      *o++ = encoding::Windows1252ToUnicode(static_cast<unsigned char>(b));
     *o++ = u'\n';
   }
   return reinterpret_cast<QChar*>(o);

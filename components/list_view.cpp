@@ -178,7 +178,8 @@ void ListView::CopyCurrent() const {
 }
 
 void ListView::CopyAll() const {
-  try {
+  // Out of memory for the text, most likely, is said in the error box.
+  ReportFailures([&] {
     const CommandScope command;  // no input meanwhile, none kept for later
     const std::size_t n = items_.size();
     QString text(static_cast<qsizetype>(LinesLength(items_, 0, n)), Qt::Uninitialized);
@@ -193,11 +194,7 @@ void ListView::CopyAll() const {
           return to;
         });
     if (done) QGuiApplication::clipboard()->setText(text);
-  } catch (...) {
-    // Out of memory for the text, most likely: said in the error box, and
-    // nothing goes back into Qt's event loop.
-    if (Application != nullptr) Application->HandleException(std::current_exception());
-  }
+  });
 }
 
 void ListView::paintEvent(QPaintEvent* /*event*/) {

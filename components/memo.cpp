@@ -16,18 +16,15 @@ namespace components {
 namespace {
 
 // The memo's box, which takes a dropped file as a command rather than as
-// text to insert.
+// text to insert. (While a command runs, no drag reaches it: see
+// CommandScope.)
 class MemoBox : public TextBox {
  public:
   MemoBox(TMemo& memo, QWidget* parent) : TextBox(parent), memo_(memo) {}
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override {
-    // Nothing is dropped while a command runs: not all window systems count
-    // a drop as the input that long work holds back.
-    if (Busy()) {
-      event->ignore();
-    } else if (event->mimeData()->hasUrls()) {
+    if (event->mimeData()->hasUrls()) {
       event->acceptProposedAction();
     } else {
       TextBox::dragEnterEvent(event);
@@ -41,10 +38,6 @@ class MemoBox : public TextBox {
     }
   }
   void dropEvent(QDropEvent* event) override {
-    if (Busy()) {
-      event->ignore();
-      return;
-    }
     if (!event->mimeData()->hasUrls()) {
       TextBox::dropEvent(event);
       return;

@@ -40,16 +40,6 @@ using text_editing::TextRange;
 
 namespace {
 
-// Hands a failure to the program's error box: nothing may unwind through Qt.
-template <class Body>
-void Guarded(Body&& body) {
-  try {
-    body();
-  } catch (...) {
-    if (Application != nullptr) Application->HandleException(std::current_exception());
-  }
-}
-
 // Painting must not open a modal box: the failure is shown once the paint is
 // over.
 template <class Body>
@@ -70,21 +60,34 @@ void GuardedPaint(QObject* context, Body&& body) {
   }
 }
 
-// Text for the clipboard or a drag: the bytes as they were when copied,
-// turned into Unicode only when another program asks for them.
-class TextMimeData : public QMimeData {
+// Whether `data` holds text to insert.
+bool HasText(const QMimeData* data) {
+  return data != nullptr && data->hasText() && !data->text().isEmpty();
+}
+
+// Plain text turned into Unicode only when another program asks for it.
+class LazyTextMimeData : public QMimeData {
  public:
-  explicit TextMimeData(std::string bytes) : bytes_(std::move(bytes)) {}
   QStringList formats() const override { return {QStringLiteral("text/plain")}; }
   bool hasFormat(const QString& format) const override {
     return format == QLatin1String("text/plain");
   }
 
  protected:
+  // The text; a null QVariant when there is none any more.
+  virtual QVariant Text() const = 0;
   QVariant retrieveData(const QString& format, QMetaType) const override {
-    if (format != QLatin1String("text/plain")) return {};
-    return TextBox::ToPlainText(ByteSpan(bytes_));
+    return format == QLatin1String("text/plain") ? Text() : QVariant();
   }
+};
+
+// Text for the clipboard or a drag: the bytes as they were when copied.
+class TextMimeData : public LazyTextMimeData {
+ public:
+  explicit TextMimeData(std::string bytes) : bytes_(std::move(bytes)) {}
+
+ protected:
+  QVariant Text() const override { return TextBox::ToPlainText(ByteSpan(bytes_)); }
 
  private:
   std::string bytes_;
@@ -92,21 +95,17 @@ class TextMimeData : public QMimeData {
 
 // The X11 primary selection: whatever the box has selected when another
 // program asks, as long as the text has not changed since it was selected.
-class SelectionMimeData : public QMimeData {
+class SelectionMimeData : public LazyTextMimeData {
  public:
   SelectionMimeData(const TextBox* box, TextRange range)
       : box_(const_cast<TextBox*>(box)),
         document_(&box->Document()),
         range_(range),
         revision_(box->Document().Revision()) {}
-  QStringList formats() const override { return {QStringLiteral("text/plain")}; }
-  bool hasFormat(const QString& format) const override {
-    return format == QLatin1String("text/plain");
-  }
 
  protected:
-  QVariant retrieveData(const QString& format, QMetaType) const override {
-    if (format != QLatin1String("text/plain") || box_.isNull() || &box_->Document() != document_ ||
+  QVariant Text() const override {
+    if (box_.isNull() || &box_->Document() != document_ ||
         box_->Document().Revision() != revision_) {
       return {};
     }
@@ -197,7 +196,7 @@ TextBox::TextBox(QWidget* parent)
   viewport()->setAutoFillBackground(true);
   viewport()->setCursor(Qt::IBeamCursor);
   connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
-          [this](int action) { Guarded([&] { OnScrollAction(action); }); });
+          [this](int action) { ReportFailures([&] { OnScrollAction(action); }); });
   document_->on_change = [this](const text_editing::TextChange& change) { OnChange(change); };
   InstallTextBoxAccessibility();
   MeasureFont();
@@ -238,9 +237,7 @@ void TextBox::SetText(std::string text) {
 }
 
 void TextBox::SetSelection(std::size_t anchor, std::size_t caret) {
-  anchor_ = document_->ClampPosition(anchor);
-  caret_ = document_->ClampPosition(caret);
-  wanted_x_ = -1;
+  Select(document_->ClampPosition(anchor), document_->ClampPosition(caret));
   document_->BreakUndoGroup();
   CaretMoved();
 }
@@ -323,7 +320,7 @@ TextBox::Row TextBox::RowAt(std::size_t pos) const {
 }
 
 bool TextBox::NextRow(std::size_t row_start, std::size_t* next) const {
-  const RowPlace row = PlaceOfRow(row_start);
+  const RowPlace row = PlaceAt(row_start);
   if (row.end < row.line_end) {
     *next = row.end;
   } else if (row.line_end < document_->Size()) {
@@ -374,7 +371,7 @@ std::vector<TextBox::Row> TextBox::RowsOnScreen() const {
   std::vector<Row> rows;
   std::size_t row = top_;
   for (int y = kMargin; y < viewport()->height(); y += RowHeight()) {
-    const RowPlace place = PlaceOfRow(row);
+    const RowPlace place = PlaceAt(row);
     rows.push_back({place.start, place.end});
     if (!NextRow(row, &row)) break;
   }
@@ -410,7 +407,7 @@ std::size_t TextBox::PositionAt(QPoint point) const {
   for (; rows < 0; ++rows) {
     if (!PreviousRow(row, &row)) return 0;
   }
-  return PositionInRow(PlaceOfRow(row), point.x());
+  return PositionInRow(PlaceAt(row), point.x());
 }
 
 // ---- Scrolling ------------------------------------------------------------
@@ -466,7 +463,7 @@ void TextBox::OnScrollAction(int action) {
 }
 
 void TextBox::scrollContentsBy(int, int) {
-  Guarded([&] {
+  ReportFailures([&] {
     // Moved by the user: the top row is the one at the bar's place in the text.
     const QScrollBar* bar = verticalScrollBar();
     const std::size_t scale = ScrollScale(document_->Size());
@@ -499,7 +496,7 @@ void TextBox::EnsureVisible(std::size_t pos) {
 }
 
 void TextBox::wheelEvent(QWheelEvent* event) {
-  Guarded([&] {
+  ReportFailures([&] {
     wheel_rest_ += event->angleDelta().y();
     const long notches = wheel_rest_ / QWheelEvent::DefaultDeltasPerStep;
     wheel_rest_ %= QWheelEvent::DefaultDeltasPerStep;
@@ -513,23 +510,13 @@ void TextBox::wheelEvent(QWheelEvent* event) {
 
 void TextBox::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  Guarded([&] {
+  ReportFailures([&] {
     top_ = PlaceAt(top_).start;  // rows wrap anew at the new width
     UpdateScrollBar();
   });
 }
 
 // ---- The caret and the keys -----------------------------------------------
-
-std::size_t TextBox::CharBefore(std::size_t pos) const {
-  if (pos == 0) return 0;
-  return pos >= 2 && document_->ByteAt(pos - 1) == '\n' ? pos - 2 : pos - 1;
-}
-
-std::size_t TextBox::CharAfter(std::size_t pos) const {
-  if (pos >= document_->Size()) return document_->Size();
-  return document_->ByteAt(pos) == '\r' ? pos + 2 : pos + 1;
-}
 
 // The row start `rows` rows away from the row of `pos`, as far as there are.
 std::size_t TextBox::RowsAway(std::size_t pos, long rows) const {
@@ -560,9 +547,9 @@ bool TextBox::MoveKey(QKeyEvent* event) {
   std::size_t pos = caret_;
   bool vertical = false;
   if (matches(Key::MoveToNextChar, Key::SelectNextChar, &extend)) {
-    pos = !extend && !selection.empty() ? selection.end : CharAfter(caret_);
+    pos = !extend && !selection.empty() ? selection.end : document_->CharAfter(caret_);
   } else if (matches(Key::MoveToPreviousChar, Key::SelectPreviousChar, &extend)) {
-    pos = !extend && !selection.empty() ? selection.start : CharBefore(caret_);
+    pos = !extend && !selection.empty() ? selection.start : document_->CharBefore(caret_);
   } else if (matches(Key::MoveToNextWord, Key::SelectNextWord, &extend)) {
     pos = document_->NextWordStart(caret_);
   } else if (matches(Key::MoveToPreviousWord, Key::SelectPreviousWord, &extend)) {
@@ -604,7 +591,7 @@ bool TextBox::MoveKey(QKeyEvent* event) {
       // Qt's own text boxes; a plain move stays.
       if (extend) pos = rows < 0 ? 0 : document_->Size();
     } else {
-      pos = PositionInRow(PlaceOfRow(row), wanted_x_);
+      pos = PositionInRow(PlaceAt(row), wanted_x_);
       if (rows > 1 || rows < -1) ScrollRows(rows);
     }
   }
@@ -624,7 +611,7 @@ bool TextBox::EditKey(QKeyEvent* event) {
     Copy();
   } else if (event->key() == Qt::Key_Backspace &&
              !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
-    DeleteRange(selection.empty() ? TextRange{CharBefore(caret_), caret_} : selection,
+    DeleteRange(selection.empty() ? TextRange{document_->CharBefore(caret_), caret_} : selection,
                 EditKind::kBackspace);
   } else if (event->matches(QKeySequence::InsertParagraphSeparator) ||
              event->matches(QKeySequence::InsertLineSeparator)) {
@@ -638,7 +625,7 @@ bool TextBox::EditKey(QKeyEvent* event) {
   } else if (event->matches(QKeySequence::Paste)) {
     Paste();
   } else if (event->matches(QKeySequence::Delete)) {
-    DeleteRange(selection.empty() ? TextRange{caret_, CharAfter(caret_)} : selection,
+    DeleteRange(selection.empty() ? TextRange{caret_, document_->CharAfter(caret_)} : selection,
                 EditKind::kDelete);
   } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
     DeleteRange(selection.empty() ? TextRange{caret_, document_->NextWordStart(caret_)} : selection,
@@ -649,7 +636,7 @@ bool TextBox::EditKey(QKeyEvent* event) {
         EditKind::kOther);
   } else if (event->matches(QKeySequence::DeleteEndOfLine)) {
     const std::size_t end = document_->LineEnd(document_->LineOf(caret_));
-    DeleteRange({caret_, end == caret_ ? CharAfter(caret_) : end}, EditKind::kOther);
+    DeleteRange({caret_, end == caret_ ? document_->CharAfter(caret_) : end}, EditKind::kOther);
   } else {
     return false;
   }
@@ -658,7 +645,7 @@ bool TextBox::EditKey(QKeyEvent* event) {
 
 void TextBox::keyPressEvent(QKeyEvent* event) {
   event->accept();
-  Guarded([&] {
+  ReportFailures([&] {
     if (MoveKey(event) || EditKey(event)) {
       CaretMoved();
     } else if (TypesText(event)) {
@@ -684,40 +671,42 @@ bool TextBox::event(QEvent* event) {
 
 // ---- Edits ----------------------------------------------------------------
 
-void TextBox::ReplaceSelection(std::string_view bytes, EditKind kind) {
-  const TextRange inserted = document_->Replace(Selection(), bytes, kind);
-  anchor_ = caret_ = inserted.end;
+void TextBox::Select(std::size_t anchor, std::size_t caret) {
+  anchor_ = anchor;
+  caret_ = caret;
   wanted_x_ = -1;
+}
+
+void TextBox::ReplaceRange(TextRange range, std::string_view bytes, EditKind kind) {
+  const std::size_t end = document_->Replace(range, bytes, kind).end;
+  Select(end, end);
+}
+
+void TextBox::ReplaceSelection(std::string_view bytes, EditKind kind) {
+  ReplaceRange(Selection(), bytes, kind);
 }
 
 void TextBox::DeleteRange(TextRange range, EditKind kind) {
-  if (range.empty()) return;
-  const TextRange at = document_->Replace(range, {}, kind);
-  anchor_ = caret_ = at.end;
-  wanted_x_ = -1;
+  if (!range.empty()) ReplaceRange(range, {}, kind);
 }
 
 void TextBox::Replace(TextRange range, QStringView text, EditKind kind) {
-  range = {document_->ClampPosition(range.start), document_->ClampPosition(range.end)};
-  const TextRange inserted = document_->Replace(range, EncodeWindows1252(text), kind);
-  anchor_ = caret_ = inserted.end;
-  wanted_x_ = -1;
+  ReplaceRange({document_->ClampPosition(range.start), document_->ClampPosition(range.end)},
+               EncodeWindows1252(text), kind);
   CaretMoved();
 }
 
 void TextBox::Undo() {
   if (!document_->CanUndo()) return;
-  const TextRange back = document_->Undo();
-  anchor_ = caret_ = document_->ClampPosition(back.end);
-  wanted_x_ = -1;
+  const std::size_t end = document_->ClampPosition(document_->Undo().end);
+  Select(end, end);
   CaretMoved();
 }
 
 void TextBox::Redo() {
   if (!document_->CanRedo()) return;
-  const TextRange again = document_->Redo();
-  anchor_ = caret_ = document_->ClampPosition(again.end);
-  wanted_x_ = -1;
+  const std::size_t end = document_->ClampPosition(document_->Redo().end);
+  Select(end, end);
   CaretMoved();
 }
 
@@ -752,10 +741,10 @@ void TextBox::SelectAll() {
 }
 
 void TextBox::InsertFromMimeData(const QMimeData* data, EditKind kind) {
+  // The text is taken once: a large one is costly to convert.
   if (data == nullptr || !data->hasText()) return;
   const QString text = data->text();
-  if (text.isEmpty()) return;
-  ReplaceSelection(EncodeWindows1252(text), kind);
+  if (!text.isEmpty()) ReplaceSelection(EncodeWindows1252(text), kind);
 }
 
 void TextBox::SetPrimarySelection() const {
@@ -792,17 +781,15 @@ QMenu* TextBox::CreateContextMenu() {
     QAction* action = menu->addAction(label);
     action->setEnabled(enabled);
     QObject::connect(action, &QAction::triggered, this,
-                     [command = std::move(command)] { Guarded(command); });
+                     [command = std::move(command)] { ReportFailures(command); });
   };
   const bool selected = !Selection().empty();
-  const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
   add("&Undo", QKeySequence::Undo, document_->CanUndo(), [this] { Undo(); });
   add("&Redo", QKeySequence::Redo, document_->CanRedo(), [this] { Redo(); });
   menu->addSeparator();
   add("Cu&t", QKeySequence::Cut, selected, [this] { Cut(); });
   add("&Copy", QKeySequence::Copy, selected, [this] { Copy(); });
-  add("&Paste", QKeySequence::Paste,
-      clipboard != nullptr && clipboard->hasText() && !clipboard->text().isEmpty(),
+  add("&Paste", QKeySequence::Paste, HasText(QGuiApplication::clipboard()->mimeData()),
       [this] { Paste(); });
   add("Delete", QKeySequence::UnknownKey, selected, [this] { DeleteSelection(); });
   menu->addSeparator();
@@ -814,7 +801,7 @@ QMenu* TextBox::CreateContextMenu() {
 }
 
 void TextBox::contextMenuEvent(QContextMenuEvent* event) {
-  Guarded([&] {
+  ReportFailures([&] {
     QMenu* menu = CreateContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QPoint at = event->globalPos();
@@ -830,7 +817,7 @@ void TextBox::contextMenuEvent(QContextMenuEvent* event) {
 // ---- Input methods --------------------------------------------------------
 
 void TextBox::inputMethodEvent(QInputMethodEvent* event) {
-  Guarded([&] {
+  ReportFailures([&] {
     const QString& commit = event->commitString();
     if (!commit.isEmpty() || event->replacementLength() > 0) {
       TextRange range = Selection();
@@ -844,10 +831,7 @@ void TextBox::inputMethodEvent(QInputMethodEvent* event) {
         const long long end = std::clamp(from + event->replacementLength(), start, last);
         range = {static_cast<std::size_t>(start), static_cast<std::size_t>(end)};
       }
-      const TextRange inserted =
-          document_->Replace(range, EncodeWindows1252(commit), EditKind::kTyping);
-      anchor_ = caret_ = inserted.end;
-      wanted_x_ = -1;
+      ReplaceRange(range, EncodeWindows1252(commit), EditKind::kTyping);
     }
     preedit_ = event->preeditString();
     event->accept();
@@ -907,7 +891,7 @@ QVariant TextBox::inputMethodQuery(Qt::InputMethodQuery query) const {
 // ---- The mouse ------------------------------------------------------------
 
 void TextBox::mousePressEvent(QMouseEvent* event) {
-  Guarded([&] {
+  ReportFailures([&] {
     if (!preedit_.isEmpty()) QGuiApplication::inputMethod()->commit();
     if (event->button() != Qt::LeftButton) return;
     const QPoint point = event->position().toPoint();
@@ -919,11 +903,10 @@ void TextBox::mousePressEvent(QMouseEvent* event) {
       // A third click selects the line, with its line break.
       triple_click_.stop();
       const std::size_t line = document_->LineOf(pos);
-      anchor_ = document_->LineStart(line);
-      caret_ = line + 1 < document_->LineCount() ? document_->LineStart(line + 1)
-                                                 : document_->LineEnd(line);
+      Select(document_->LineStart(line), line + 1 < document_->LineCount()
+                                             ? document_->LineStart(line + 1)
+                                             : document_->LineEnd(line));
       press_ = Press::kNone;
-      wanted_x_ = -1;
       document_->BreakUndoGroup();
       SetPrimarySelection();
       CaretMoved();
@@ -945,16 +928,14 @@ void TextBox::mousePressEvent(QMouseEvent* event) {
 }
 
 void TextBox::mouseDoubleClickEvent(QMouseEvent* event) {
-  Guarded([&] {
+  ReportFailures([&] {
     if (event->button() != Qt::LeftButton) return;
     const TextRange word = document_->WordAt(PositionAt(event->position().toPoint())).Normalized();
     press_word_ = word;
     press_ = Press::kWords;
     double_click_point_ = event->position().toPoint();
     triple_click_.start(QApplication::doubleClickInterval(), this);
-    anchor_ = word.start;
-    caret_ = word.end;
-    wanted_x_ = -1;
+    Select(word.start, word.end);
     document_->BreakUndoGroup();
     SetPrimarySelection();
     CaretMoved();
@@ -962,7 +943,7 @@ void TextBox::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TextBox::mouseMoveEvent(QMouseEvent* event) {
-  Guarded([&] {
+  ReportFailures([&] {
     if (!(event->buttons() & Qt::LeftButton)) return;
     const QPoint point = event->position().toPoint();
     mouse_point_ = point;
@@ -998,7 +979,7 @@ void TextBox::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TextBox::mouseReleaseEvent(QMouseEvent* event) {
-  Guarded([&] {
+  ReportFailures([&] {
     auto_scroll_.stop();
     const QPoint point = event->position().toPoint();
     if (event->button() == Qt::LeftButton) {
@@ -1033,16 +1014,8 @@ void TextBox::StartDrag() {
   }
 }
 
-namespace {
-
-bool HasText(const QMimeData* data) {
-  return data != nullptr && data->hasText() && !data->text().isEmpty();
-}
-
-}  // namespace
-
 void TextBox::dragEnterEvent(QDragEnterEvent* event) {
-  Guarded([&] {
+  ReportFailures([&] {
     if (HasText(event->mimeData())) {
       event->acceptProposedAction();
     } else {
@@ -1052,7 +1025,7 @@ void TextBox::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TextBox::dragMoveEvent(QDragMoveEvent* event) {
-  Guarded([&] {
+  ReportFailures([&] {
     if (!HasText(event->mimeData())) {
       event->ignore();
       return;
@@ -1081,7 +1054,7 @@ void TextBox::dragLeaveEvent(QDragLeaveEvent*) {
 }
 
 void TextBox::dropEvent(QDropEvent* event) {
-  Guarded([&] {
+  ReportFailures([&] {
     drag_over_ = false;
     auto_scroll_.stop();
     drop_caret_ = std::string::npos;
@@ -1105,13 +1078,11 @@ void TextBox::dropEvent(QDropEvent* event) {
       document_->Replace({selection.start + shift, selection.end + shift}, {}, EditKind::kMove);
       const std::size_t end =
           pos <= selection.start ? inserted.end : inserted.end - selection.size();
-      anchor_ = caret_ = end;
+      Select(end, end);
     } else {
-      const TextRange inserted = document_->Replace(TextRange::At(pos), bytes, EditKind::kDrop);
-      anchor_ = caret_ = inserted.end;
+      ReplaceRange(TextRange::At(pos), bytes, EditKind::kDrop);
       event->acceptProposedAction();
     }
-    wanted_x_ = -1;
     setFocus(Qt::OtherFocusReason);
     CaretMoved();
   });
@@ -1142,7 +1113,7 @@ void TextBox::timerEvent(QTimerEvent* event) {
     caret_shown_ = !caret_shown_;
     viewport()->update();
   } else if (event->timerId() == auto_scroll_.timerId()) {
-    Guarded([&] {
+    ReportFailures([&] {
       const bool up = drag_over_ ? mouse_point_.y() < RowHeight() : mouse_point_.y() < 0;
       ScrollRows(up ? -1 : 1);
       SyncScrollBar();
@@ -1171,7 +1142,7 @@ void TextBox::MeasureFont() {
   raw_font_ = QRawFont::fromFont(font());
   for (int b = 0; b < 256; ++b) {
     const QChar c(encoding::Windows1252ToUnicode(static_cast<unsigned char>(b)));
-    const bool control = c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0);
+    const bool control = IsControlCharacter(c);
     blank_[b] = control || c == QLatin1Char(' ');
     glyphs_[b] = 0;
     if (control) {
@@ -1188,7 +1159,7 @@ void TextBox::MeasureFont() {
 
 void TextBox::changeEvent(QEvent* event) {
   QAbstractScrollArea::changeEvent(event);
-  Guarded([&] {
+  ReportFailures([&] {
     if (event->type() == QEvent::FontChange) {
       MeasureFont();
       top_ = PlaceAt(top_).start;
@@ -1257,7 +1228,7 @@ void TextBox::paintEvent(QPaintEvent*) {
     const int caret_width = std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth));
     std::size_t row_start = top_;
     for (int y = kMargin; y < viewport()->height(); y += RowHeight()) {
-      const RowPlace row = PlaceOfRow(row_start);
+      const RowPlace row = PlaceAt(row_start);
       PaintRow(painter, row, y, selection);
       if (row.start == caret_row && !preedit_.isEmpty()) {
         // What an input method is composing, underlined over the text.

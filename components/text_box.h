@@ -155,7 +155,6 @@ class TextBox : public QAbstractScrollArea {
     std::size_t segment, segment_end;
     std::size_t start, end;
   };
-  RowPlace PlaceOfRow(std::size_t row_start) const { return PlaceAt(row_start); }
   RowPlace PlaceAt(std::size_t pos) const;
   // Where the rows of a wrap segment start, from its start: the segments
   // last looked at are kept until the text, the width or the font changes,
@@ -188,9 +187,14 @@ class TextBox : public QAbstractScrollArea {
   bool MoveKey(QKeyEvent* event);
   bool EditKey(QKeyEvent* event);
   void MoveCaret(std::size_t pos, bool extend);
-  std::size_t CharBefore(std::size_t pos) const;
-  std::size_t CharAfter(std::size_t pos) const;
+  // Sets the selection and forgets the column that up and down keep; the
+  // undo step being grown goes on.
+  void Select(std::size_t anchor, std::size_t caret);
   std::size_t RowsAway(std::size_t pos, long rows) const;
+  // Replaces `range` with `bytes` as an edit of `kind`; the caret goes after
+  // what went in.
+  void ReplaceRange(text_editing::TextRange range, std::string_view bytes,
+                    text_editing::EditKind kind);
   void ReplaceSelection(std::string_view bytes, text_editing::EditKind kind);
   void DeleteRange(text_editing::TextRange range, text_editing::EditKind kind);
   void InsertFromMimeData(const QMimeData* data, text_editing::EditKind kind);

@@ -9,6 +9,7 @@
 #include <climits>
 #include <exception>
 
+#include "components/accessible_factory.h"
 #include "components/application.h"
 #include "components/text_box.h"
 #include "components/work_in_pieces.h"
@@ -61,12 +62,7 @@ Result Answer(Result nothing, Body&& body) noexcept {
 // keeps turning.
 template <class Body>
 void Edit(Body&& body) noexcept {
-  if (Busy()) return;
-  try {
-    body();
-  } catch (...) {
-    if (Application != nullptr) Application->HandleException(std::current_exception());
-  }
+  if (!Busy()) ReportFailures(body);
 }
 
 class TextBoxAccessible : public QAccessibleWidget,
@@ -131,11 +127,7 @@ class TextBoxAccessible : public QAccessibleWidget,
 
   // ---- Text ----
 
-  int characterCount() const override {
-    const auto& document = Document();
-    return static_cast<int>(
-        std::min<std::size_t>(document.Size() - (document.LineCount() - 1), INT_MAX));
-  }
+  int characterCount() const override { return Char(Document().Size()); }
 
   QString text(int start, int end) const override {
     return Answer(QString(), [&] {
@@ -217,7 +209,7 @@ class TextBoxAccessible : public QAccessibleWidget,
     switch (type) {
       case QAccessible::CharBoundary:
         if (byte >= size) return TextRange::At(size);
-        return {byte, byte + (document.ByteAt(byte) == '\r' ? 2 : 1)};
+        return {byte, document.CharAfter(byte)};
       case QAccessible::WordBoundary:
         return document.WordAt(byte).Normalized();
       case QAccessible::LineBoundary: {
@@ -267,13 +259,7 @@ class TextBoxAccessible : public QAccessibleWidget,
       if (offset < 0 || offset > characterCount()) return QString();
       TextRange unit = UnitAt(Byte(offset), type);
       if (step < 0) {
-        if (unit.start == 0) {
-          unit = TextRange::At(0);
-        } else {
-          const std::size_t before =
-              document.ByteAt(unit.start - 1) == '\n' ? unit.start - 2 : unit.start - 1;
-          unit = UnitAt(before, type);
-        }
+        unit = unit.start == 0 ? TextRange::At(0) : UnitAt(document.CharBefore(unit.start), type);
       } else if (step > 0) {
         std::size_t after = unit.end;
         // A row or a line ends before its line break: the next starts after it.
@@ -291,20 +277,9 @@ class TextBoxAccessible : public QAccessibleWidget,
   }
 };
 
-QAccessibleInterface* TextBoxFactory(const QString&, QObject* object) {
-  if (auto* box = dynamic_cast<TextBox*>(object)) return new TextBoxAccessible(box);
-  return nullptr;
-}
-
 }  // namespace
 
-void InstallTextBoxAccessibility() {
-  static const bool installed = [] {
-    QAccessible::installFactory(TextBoxFactory);
-    return true;
-  }();
-  (void)installed;
-}
+void InstallTextBoxAccessibility() { InstallAccessibleFactory<TextBox, TextBoxAccessible>(); }
 
 namespace {
 

@@ -22,4 +22,11 @@ namespace components {
 QString DecodeWindows1252(std::string_view bytes);
 std::string EncodeWindows1252(QStringView text);
 
+// The control characters among the code page's: C0, DEL and the C1
+// characters of the five undefined bytes. Neither box nor list draws them
+// as they are.
+inline bool IsControlCharacter(QChar c) {
+  return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0);
+}
+
 }  // namespace components

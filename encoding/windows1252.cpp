@@ -23,7 +23,6 @@ constexpr std::array<char16_t, 256> MakeDecodeTable() {
   for (int i = 0; i < 32; ++i) table[0x80 + i] = kHigh[i];
   return table;
 }
-constexpr std::array<char16_t, 256> kDecode = MakeDecodeTable();
 
 // Code points U+0000 to U+00FF and their bytes; kNoByte for the C1 controls
 // that Windows-1252 gave to other characters.
@@ -68,7 +67,7 @@ std::size_t DecodeUtf8(const unsigned char* p, std::size_t n, char32_t& cp) {
 
 }  // namespace
 
-char16_t Windows1252ToUnicode(unsigned char byte) { return kDecode[byte]; }
+const std::array<char16_t, 256> kWindows1252Characters = MakeDecodeTable();
 
 int UnicodeToWindows1252(char32_t code_point) {
   if (code_point < 0x100) return kEncodeLatin[code_point];

@@ -9,12 +9,15 @@
 // code page does.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
 namespace encoding {
 
-char16_t Windows1252ToUnicode(unsigned char byte);
+// Each byte's character. Inline, for the loops that decode whole lists.
+extern const std::array<char16_t, 256> kWindows1252Characters;
+inline char16_t Windows1252ToUnicode(unsigned char byte) { return kWindows1252Characters[byte]; }
 
 inline constexpr int kNoByte = -1;
 // The byte for a Unicode code point, or kNoByte.

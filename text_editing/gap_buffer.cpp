@@ -35,12 +35,6 @@ ByteSpan GapBuffer::Span(std::size_t from, std::size_t to) const {
   return ByteSpan(s.substr(from, gap_start_ - from), s.substr(gap_end_, to - gap_start_));
 }
 
-void GapBuffer::CopyOut(std::size_t from, std::size_t to, char* out) const {
-  const ByteSpan span = Span(from, to);
-  if (!span.head.empty()) std::memcpy(out, span.head.data(), span.head.size());
-  if (!span.tail.empty()) std::memcpy(out + span.head.size(), span.tail.data(), span.tail.size());
-}
-
 std::string_view GapBuffer::Contiguous() {
   MoveGap(size());
   return std::string_view(storage_.data(), gap_start_);
@@ -70,31 +64,27 @@ void GapBuffer::Reserve(std::size_t bytes) {
     gap_end_ = new_end - after;
     return;
   }
-  const std::size_t gap = std::min(storage_.max_size() - wanted, GapFor(text)) + bytes;
-  std::string grown;
-  memory::ReserveHuge(grown, text + gap);
-  grown.append(storage_.data(), gap_start_);
-  grown.append(gap, '\0');
-  grown.append(storage_.data() + gap_end_, storage_.size() - gap_end_);
-  storage_.swap(grown);
-  gap_end_ = gap_start_ + gap;
+  Rebuild(std::min(storage_.max_size() - wanted, GapFor(text)) + bytes);
 }
 
 void GapBuffer::Trim() noexcept {
   const std::size_t text = size();
   if (GapSize() <= std::max<std::size_t>(std::size_t{1} << 20, text / 4)) return;
   try {
-    const std::size_t gap = GapFor(text);
-    std::string trimmed;
-    memory::ReserveHuge(trimmed, text + gap);
-    trimmed.append(storage_.data(), gap_start_);
-    trimmed.append(gap, '\0');
-    trimmed.append(storage_.data() + gap_end_, storage_.size() - gap_end_);
-    storage_.swap(trimmed);
-    gap_end_ = gap_start_ + gap;
+    Rebuild(GapFor(text));
   } catch (const std::bad_alloc&) {
     // The buffer stays as large as it was, and as good.
   }
+}
+
+void GapBuffer::Rebuild(std::size_t gap) {
+  std::string rebuilt;
+  memory::ReserveHuge(rebuilt, size() + gap);
+  rebuilt.append(storage_.data(), gap_start_);
+  rebuilt.append(gap, '\0');
+  rebuilt.append(storage_.data() + gap_end_, storage_.size() - gap_end_);
+  storage_.swap(rebuilt);
+  gap_end_ = gap_start_ + gap;
 }
 
 void GapBuffer::MoveGap(std::size_t offset) noexcept {

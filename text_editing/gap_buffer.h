@@ -8,8 +8,8 @@
 //
 // The storage is a std::string, so Assign() takes a loaded text without
 // copying it; spare capacity the string already has becomes gap without a
-// copy, 256 KiB at a time. Contiguous() moves the gap to the end and answers the whole text in
-// one piece; nothing else moves the gap.
+// copy, 256 KiB at a time. Contiguous() moves the gap to the end and answers
+// the whole text in one piece; nothing else moves the gap.
 //
 // Reserve() is the only operation that allocates; it leaves the buffer as it
 // was when it throws (std::bad_alloc). Replace() then cannot fail.
@@ -38,7 +38,6 @@ class GapBuffer {
   // The bytes from `from` up to `to`, in at most two pieces.
   ByteSpan Span(std::size_t from, std::size_t to) const;
   ByteSpan All() const { return Span(0, size()); }
-  void CopyOut(std::size_t from, std::size_t to, char* out) const;
 
   // The whole text in one piece, valid until the next change.
   std::string_view Contiguous();
@@ -58,12 +57,14 @@ class GapBuffer {
   void Trim() noexcept;
 
   std::size_t GapSize() const { return gap_end_ - gap_start_; }
-  std::size_t GapStart() const { return gap_start_; }
   // Bytes held, gap included.
   std::size_t Capacity() const { return storage_.capacity(); }
 
  private:
   void MoveGap(std::size_t offset) noexcept;
+  // Copies the text into a new buffer whose gap, where the gap is now, is
+  // `gap` bytes. Throws std::bad_alloc, changing nothing.
+  void Rebuild(std::size_t gap);
 
   // storage_[0, gap_start_) and storage_[gap_end_, size()) hold the text.
   std::string storage_;

@@ -46,6 +46,12 @@ bool IsCrLfForm(std::string_view text) {
   return true;
 }
 
+std::size_t ClampPosition(const ByteSpan& text, std::size_t position) {
+  if (position >= text.size()) return text.size();
+  if (position > 0 && text[position] == '\n' && text[position - 1] == '\r') return position - 1;
+  return position;
+}
+
 std::size_t CrLfSize(std::string_view text) {
   std::size_t size = text.size();
   for (std::size_t i = 0; i < text.size(); ++i) {

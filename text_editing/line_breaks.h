@@ -20,6 +20,10 @@ namespace text_editing {
 
 bool IsCrLfForm(std::string_view text);
 
+// `position` as a position of `text` (CR LF form): one past the end is the
+// end, and one between the CR and the LF of a line break is before the CR.
+std::size_t ClampPosition(const ByteSpan& text, std::size_t position);
+
 // The size `text` has in CR LF form.
 std::size_t CrLfSize(std::string_view text);
 

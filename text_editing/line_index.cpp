@@ -30,11 +30,6 @@ bool LineIndex::Build(std::string_view text) {
   return counter.InCrLfForm();
 }
 
-LineIndex::Checkpoint LineIndex::AfterAt(std::size_t i) const {
-  const Checkpoint& c = after_[after_.size() - 1 - i];
-  return {size_ - c.offset, line_feeds_ - c.line_feeds};
-}
-
 LineIndex::Checkpoint LineIndex::AtOrBefore(std::size_t offset) const {
   if (offset > split_) {
     // after_ runs from the text's end towards the split: distances to the end
@@ -43,7 +38,7 @@ LineIndex::Checkpoint LineIndex::AtOrBefore(std::size_t offset) const {
     const auto it =
         std::lower_bound(after_.begin(), after_.end(), to_end,
                          [](const Checkpoint& c, std::uint64_t d) { return c.offset < d; });
-    if (it != after_.end()) return {size_ - it->offset, line_feeds_ - it->line_feeds};
+    if (it != after_.end()) return Flip(*it);
   }
   const auto it =
       std::upper_bound(before_.begin(), before_.end(), offset,
@@ -59,7 +54,7 @@ LineIndex::Checkpoint LineIndex::WithFewer(std::size_t line_feeds) const {
   const auto after =
       std::upper_bound(after_.begin(), after_.end(), to_end,
                        [](std::uint64_t n, const Checkpoint& c) { return n < c.line_feeds; });
-  if (after != after_.end()) return {size_ - after->offset, line_feeds_ - after->line_feeds};
+  if (after != after_.end()) return Flip(*after);
   const auto it =
       std::lower_bound(before_.begin(), before_.end(), line_feeds,
                        [](const Checkpoint& c, std::uint64_t n) { return c.line_feeds < n; });
@@ -94,8 +89,7 @@ void LineIndex::MoveSplit(std::size_t offset) noexcept {
     after_.pop_back();
   }
   while (!before_.empty() && before_.back().offset > offset) {
-    const Checkpoint c = before_.back();
-    after_.push_back({size_ - c.offset, line_feeds_ - c.line_feeds});
+    after_.push_back(Flip(before_.back()));
     before_.pop_back();
   }
   split_ = offset;
@@ -153,10 +147,7 @@ void LineIndex::Repair(const ByteSpan& text) noexcept {
     }
     prev = c;
   }
-  while (past > 0) {
-    const Checkpoint c = past_split[--past];
-    after_.push_back({size_ - c.offset, line_feeds_ - c.line_feeds});
-  }
+  while (past > 0) after_.push_back(Flip(past_split[--past]));
 }
 
 std::size_t LineIndex::WidestSpan() const {

@@ -66,8 +66,13 @@ class LineIndex {
     std::uint64_t offset;      // before_: from the start; after_: to the end
     std::uint64_t line_feeds;  // before_: before it; after_: from it to the end
   };
-  Checkpoint BeforeAt(std::size_t i) const { return before_[i]; }
-  Checkpoint AfterAt(std::size_t i) const;  // i-th after the split, absolute
+  // A checkpoint counted from the start turned into one counted to the end,
+  // and back: the two forms of before_ and after_.
+  Checkpoint Flip(const Checkpoint& c) const {
+    return {size_ - c.offset, line_feeds_ - c.line_feeds};
+  }
+  // The i-th checkpoint after the split, counted from the start.
+  Checkpoint AfterAt(std::size_t i) const { return Flip(after_[after_.size() - 1 - i]); }
   // The last checkpoint at or before `offset`, or {0, 0}.
   Checkpoint AtOrBefore(std::size_t offset) const;
   // The last checkpoint with fewer than `line_feeds` LFs before it, or {0, 0}.

@@ -36,12 +36,6 @@ ByteSpan TextDocument::Bytes(TextRange range) const {
   return buffer_.Span(std::min(r.start, end), end);
 }
 
-void TextDocument::CopyOut(TextRange range, char* out) const {
-  const ByteSpan bytes = Bytes(range);
-  std::copy(bytes.head.begin(), bytes.head.end(), out);
-  std::copy(bytes.tail.begin(), bytes.tail.end(), out + bytes.head.size());
-}
-
 std::string TextDocument::Copy(TextRange range) const { return Bytes(range).ToString(); }
 
 std::size_t TextDocument::LineStart(std::size_t line) const {
@@ -62,11 +56,17 @@ ByteSpan TextDocument::Line(std::size_t line) const {
 }
 
 std::size_t TextDocument::ClampPosition(std::size_t position) const {
+  return text_editing::ClampPosition(buffer_.All(), position);
+}
+
+std::size_t TextDocument::CharBefore(std::size_t position) const {
+  if (position == 0) return 0;
+  return position >= 2 && buffer_[position - 1] == '\n' ? position - 2 : position - 1;
+}
+
+std::size_t TextDocument::CharAfter(std::size_t position) const {
   if (position >= Size()) return Size();
-  if (position > 0 && buffer_[position] == '\n' && buffer_[position - 1] == '\r') {
-    return position - 1;
-  }
-  return position;
+  return buffer_[position] == '\r' ? position + 2 : position + 1;
 }
 
 TextRange TextDocument::Replace(TextRange range, std::string_view bytes, EditKind kind) {
@@ -87,25 +87,12 @@ TextRange TextDocument::Replace(TextRange range, std::string_view bytes, EditKin
   }
   if (start == end && bytes.empty()) return TextRange::At(start);
 
-  std::string removed = Copy({start, end});
-  const std::size_t removed_line_breaks = CountLineFeeds(removed);
-  UndoStack::Recording recording = undo_.Prepare(start, std::move(removed), bytes, kind);
+  UndoStack::Recording recording = undo_.Prepare(start, Copy({start, end}), bytes, kind);
   ReserveForEdits(bytes.size());
-  // Nothing below can fail.
-  buffer_.Replace(start, end - start, bytes);
+  // Nothing below can fail. The edit is made as an undo or a redo is, from
+  // the bytes the stack now keeps.
+  ApplyReserved(start, undo_.Commit(std::move(recording)), bytes);
   buffer_.Trim();
-  const std::size_t inserted_line_breaks = CountLineFeeds(bytes);
-  index_.Update(buffer_.All(), start, end - start, removed_line_breaks, bytes.size(),
-                inserted_line_breaks);
-  ++revision_;
-  TextChange change;
-  change.offset = start;
-  change.removed = end - start;
-  change.inserted = bytes.size();
-  change.removed_line_breaks = removed_line_breaks;
-  change.inserted_line_breaks = inserted_line_breaks;
-  change.removed_text = undo_.Commit(std::move(recording));
-  if (on_change) on_change(change);
   return {start, start + bytes.size()};
 }
 

@@ -77,7 +77,6 @@ class TextDocument : private EditTarget {
   // the next change.
   ByteSpan Bytes(TextRange range) const;
   ByteSpan All() const { return buffer_.All(); }
-  void CopyOut(TextRange range, char* out) const;
   std::string Copy(TextRange range) const;
 
   // Lines: "" has one, "a\r\n" two. A line's end is before its CR LF.
@@ -93,6 +92,10 @@ class TextDocument : private EditTarget {
   // `position` moved to the end when past it, and to before the CR when
   // between the CR and LF of a line break.
   std::size_t ClampPosition(std::size_t position) const;
+  // The position one character before or after `position`, a position
+  // itself: a line break is one character.
+  std::size_t CharBefore(std::size_t position) const;
+  std::size_t CharAfter(std::size_t position) const;
 
   // Replaces the bytes of `range` (either order) with `bytes`, made CR LF
   // form, and records it for undo as an edit of `kind`. Answers where the
@@ -107,7 +110,6 @@ class TextDocument : private EditTarget {
   // there); Redo the range of the bytes inserted again.
   TextRange Undo();
   TextRange Redo();
-  const UndoStack& undo_stack() const { return undo_; }
 
   // Words for the editing keys and double-click (word_boundaries.h).
   TextRange WordAt(std::size_t offset) const;

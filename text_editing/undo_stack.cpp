@@ -154,10 +154,4 @@ TextRange UndoStack::Redo(EditTarget& target) {
   return {c.offset_, c.offset_ + c.inserted_.size()};
 }
 
-std::size_t UndoStack::BytesHeld() const {
-  std::size_t bytes = commands_.capacity() * sizeof(ReplaceCommand);
-  for (const ReplaceCommand& c : commands_) bytes += c.removed_.capacity() + c.inserted_.capacity();
-  return bytes;
-}
-
 }  // namespace text_editing

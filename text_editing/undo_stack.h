@@ -15,7 +15,7 @@
 //    are one step;
 //  - paste, cut, drop and every other edit are a step each.
 // BreakGroup() ends the step being grown (the box calls it when the caret
-// moves, on focus loss or after a pause), and so does an edit of another kind.
+// moves and on focus loss), and so does an edit of another kind.
 // A new edit drops the steps that could be redone.
 //
 // Recording is split around the change so that the stack and the document
@@ -116,8 +116,9 @@ class UndoStack {
   // std::bad_alloc, changing nothing.
   Recording Prepare(std::size_t offset, std::string removed, std::string_view inserted,
                     EditKind kind);
-  // Records the edit, once it is made. Answers where the stack now keeps the
-  // bytes the edit removed (valid until the stack next changes).
+  // Records the edit, just before or after it is made (the stack does not
+  // look at the document). Answers where the stack now keeps the bytes the
+  // edit removes (valid until the stack next changes).
   std::string_view Commit(Recording&& recording) noexcept;
 
   // Undoes or redoes one step on `target` and answers the range of its last
@@ -125,11 +126,6 @@ class UndoStack {
   // is nothing to undo or redo.
   TextRange Undo(EditTarget& target);
   TextRange Redo(EditTarget& target);
-
-  // The number of commands held and the bytes they hold, for the benchmarks
-  // and tests.
-  std::size_t Commands() const { return commands_.size(); }
-  std::size_t BytesHeld() const;
 
  private:
   // commands_[0, current_) can be undone; the rest redone.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "text_editing/line_breaks.h"
+
 namespace text_editing {
 namespace {
 
@@ -29,20 +31,12 @@ Kind KindOf(unsigned char b) {
 
 bool IsBreak(unsigned char b) { return b == '\r' || b == '\n'; }
 
-// `offset` within the text and not between a CR and its LF.
-std::size_t Clamp(const ByteSpan& text, std::size_t offset) {
-  const std::size_t n = text.size();
-  if (offset >= n) return n;
-  if (offset > 0 && text[offset] == '\n' && text[offset - 1] == '\r') return offset - 1;
-  return offset;
-}
-
 }  // namespace
 
 bool IsWordByte(unsigned char byte) { return kWordBytes[byte]; }
 
 TextRange WordAt(const ByteSpan& text, std::size_t offset) {
-  std::size_t at = Clamp(text, offset);
+  std::size_t at = ClampPosition(text, offset);
   if (at == text.size() || IsBreak(text[at])) {
     if (at == 0 || IsBreak(text[at - 1])) return TextRange::At(at);
     --at;
@@ -60,7 +54,7 @@ TextRange WordAt(const ByteSpan& text, std::size_t offset) {
 
 std::size_t NextWordStart(const ByteSpan& text, std::size_t offset) {
   const std::size_t n = text.size();
-  std::size_t i = Clamp(text, offset);
+  std::size_t i = ClampPosition(text, offset);
   if (i == n) return n;
   if (text[i] == '\r') return i + 1 < n && text[i + 1] == '\n' ? i + 2 : i + 1;
   if (text[i] == '\n') return i + 1;
@@ -71,7 +65,7 @@ std::size_t NextWordStart(const ByteSpan& text, std::size_t offset) {
 }
 
 std::size_t PreviousWordStart(const ByteSpan& text, std::size_t offset) {
-  std::size_t i = Clamp(text, offset);
+  std::size_t i = ClampPosition(text, offset);
   if (i == 0) return 0;
   if (text[i - 1] == '\n') return i >= 2 && text[i - 2] == '\r' ? i - 2 : i - 1;
   if (text[i - 1] == '\r') return i - 1;
