@@ -1,7 +1,6 @@
 #include "app/main_form.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,7 +37,7 @@
 
 namespace {
 
-using test_support::AddressSpace;
+using test_support::AddressSpaceCap;
 
 using components::Application;
 using Words = std::vector<std::string>;
@@ -395,14 +394,11 @@ TEST_F(OpenFileTest, ALoadWithoutMemoryShowsOutOfMemoryAndKeepsTheMemo) {
         QMimeData one;
         one.setUrls({QUrl::fromLocalFile(file)});
         form_.Memo1.Editor()->viewport()->grab();  // all that painting needs is in place
-        rlimit limit{};
-        getrlimit(RLIMIT_AS, &limit);
-        const rlim_t unlimited = limit.rlim_cur;
-        limit.rlim_cur = AddressSpace() + (std::size_t{4} << 20);
-        if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(3);
-        DropOnMemo(form_, &one);
-        limit.rlim_cur = unlimited;
-        setrlimit(RLIMIT_AS, &limit);
+        {
+          const AddressSpaceCap cap(std::size_t{4} << 20);
+          if (!cap.Holds()) std::exit(3);
+          DropOnMemo(form_, &one);
+        }
         const bool shown = boxes_.size() == 1 && boxes_[0].text == "Out of memory.";
         if (!shown)
           std::fprintf(stderr, "%s\n", boxes_.empty() ? "no box" : qPrintable(boxes_[0].text));

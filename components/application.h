@@ -93,7 +93,7 @@ void ReportFailures(Body&& body) noexcept {
 
 // The title of a program file at `path`: the file's name without its folder,
 // cut at its first ".", with every character after the first in lower case.
-// "/usr/bin/PAROLE.EXE" gives "Parole", "my.tool.exe" gives "My". The path is
+// "/usr/bin/PAROLE.EXE" gives "Parole", "my.tool.exe" gives "my". The path is
 // the system's bytes; so is the title.
 std::string TitleOf(std::string_view path);
 

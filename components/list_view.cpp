@@ -245,8 +245,7 @@ void ListView::keyPressEvent(QKeyEvent* event) {
   }
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
   if (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
-    const QRect rect = RowRect(std::max(current_, 0));
-    ShowMenu(viewport()->mapToGlobal(rect.bottomLeft()));
+    ShowMenu(MenuPlaceForKeyboard());
     return;
   }
   const int page = std::max(1, VisibleRows() - 1);
@@ -312,11 +311,12 @@ void ListView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ListView::contextMenuEvent(QContextMenuEvent* event) {
-  if (event->reason() == QContextMenuEvent::Keyboard) {
-    ShowMenu(viewport()->mapToGlobal(RowRect(std::max(current_, 0)).bottomLeft()));
-  } else {
-    ShowMenu(event->globalPos());
-  }
+  ShowMenu(event->reason() == QContextMenuEvent::Keyboard ? MenuPlaceForKeyboard()
+                                                          : event->globalPos());
+}
+
+QPoint ListView::MenuPlaceForKeyboard() const {
+  return viewport()->mapToGlobal(RowRect(std::max(current_, 0)).bottomLeft());
 }
 
 void ListView::ShowMenu(QPoint global_pos) {

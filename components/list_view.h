@@ -104,6 +104,8 @@ class ListView : public QAbstractScrollArea {
   void MeasureRows();
   void UpdateGeometry();
   void ShowMenu(QPoint global_pos);
+  // Where a menu asked for from the keyboard opens: under the current row.
+  QPoint MenuPlaceForKeyboard() const;
   void NotifyCurrent();
   int TextWidth() const;
 

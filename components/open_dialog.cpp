@@ -35,9 +35,8 @@ QList<QUrl> Places(const QString& initial) {
   // Once each, in this order ("Desktop" may be the home folder itself).
   QList<QUrl> unique;
   for (const QUrl& place : places) {
-    if (!unique.contains(place.adjusted(QUrl::StripTrailingSlash))) {
-      unique.append(place.adjusted(QUrl::StripTrailingSlash));
-    }
+    const QUrl url = place.adjusted(QUrl::StripTrailingSlash);
+    if (!unique.contains(url)) unique.append(url);
   }
   return unique;
 }

@@ -1,7 +1,6 @@
 #include "components/text_box.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QAccessible>
 #include <QAccessibleEditableTextInterface>
@@ -31,7 +30,7 @@
 namespace components {
 namespace {
 
-using test_support::AddressSpace;
+using test_support::AddressSpaceCap;
 using test_support::AllBytes;
 
 // A box of the memo's size, shown (offscreen) so that it has a viewport.
@@ -418,17 +417,14 @@ TEST_F(TextBoxTest, AnEditThatRunsOutOfMemoryChangesNothing) {
           return 0;
         });
         box_.viewport()->grab();  // everything painting needs is in place
-        rlimit limit{};
-        getrlimit(RLIMIT_AS, &limit);
-        const rlim_t unlimited = limit.rlim_cur;
-        limit.rlim_cur = AddressSpace() + (std::size_t{24} << 20);
-        if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(3);
-        QTest::keyClick(&box_, Qt::Key_X);
-        const bool failed_cleanly = shown == QStringList{"Out of memory."} &&
-                                    box_.Text().size() == kSize && box_.Caret() == kSize &&
-                                    !box_.Document().CanUndo();
-        limit.rlim_cur = unlimited;
-        setrlimit(RLIMIT_AS, &limit);
+        bool failed_cleanly = false;
+        {
+          const AddressSpaceCap cap(std::size_t{24} << 20);
+          if (!cap.Holds()) std::exit(3);
+          QTest::keyClick(&box_, Qt::Key_X);
+          failed_cleanly = shown == QStringList{"Out of memory."} && box_.Text().size() == kSize &&
+                           box_.Caret() == kSize && !box_.Document().CanUndo();
+        }
         // And it goes on: the next key goes in.
         QTest::keyClick(&box_, Qt::Key_X);
         std::exit(failed_cleanly && box_.Text().size() == kSize + 1 ? 0 : 4);

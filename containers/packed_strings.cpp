@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "memory/big_buffer.h"
-
 namespace containers {
 
 template <class T>
@@ -12,25 +10,18 @@ RawBuffer<T>& RawBuffer<T>::operator=(const RawBuffer& other) {
   if (this == &other) return *this;
   size_ = 0;
   Reserve(other.size_);
-  if (other.size_ != 0) std::memcpy(data_, other.data_, other.size_ * sizeof(T));
+  if (other.size_ != 0) std::memcpy(data(), other.data(), other.size_ * sizeof(T));
   size_ = other.size_;
   return *this;
 }
 
 template <class T>
-RawBuffer<T>::~RawBuffer() {
-  if (data_ != nullptr) memory::FreeBig(data_, capacity_ * sizeof(T));
-}
-
-template <class T>
 void RawBuffer<T>::Grow(std::size_t n) {
   if (n > static_cast<std::size_t>(-1) / sizeof(T) / 2) throw std::bad_alloc();
-  if (capacity_ != 0) n = std::max(n, capacity_ * 2);
-  T* grown = static_cast<T*>(memory::AllocateBig(n * sizeof(T)));
-  if (size_ != 0) std::memcpy(grown, data_, size_ * sizeof(T));
-  if (data_ != nullptr) memory::FreeBig(data_, capacity_ * sizeof(T));
-  data_ = grown;
-  capacity_ = n;
+  if (block_.size() != 0) n = std::max(n, block_.size() * 2);
+  memory::BigArray<T> grown(n);
+  if (size_ != 0) std::memcpy(grown.begin(), data(), size_ * sizeof(T));
+  block_ = std::move(grown);
 }
 
 template class RawBuffer<char>;

@@ -20,10 +20,12 @@
 #include <utility>
 #include <vector>
 
+#include "memory/big_buffer.h"
+
 namespace containers {
 
 // A growable array of trivially copyable T whose large blocks lie on huge
-// pages (see memory/big_buffer.h). Only what PackedStrings needs.
+// pages (a memory::BigArray with a size). Only what PackedStrings needs.
 template <class T>
 class RawBuffer {
  public:
@@ -32,28 +34,25 @@ class RawBuffer {
   RawBuffer(RawBuffer&& other) noexcept { *this = std::move(other); }
   RawBuffer& operator=(const RawBuffer& other);
   RawBuffer& operator=(RawBuffer&& other) noexcept {
-    std::swap(data_, other.data_);
+    std::swap(block_, other.block_);
     std::swap(size_, other.size_);
-    std::swap(capacity_, other.capacity_);
     return *this;
   }
-  ~RawBuffer();
 
-  T* data() const { return data_; }
+  T* data() const { return block_.begin(); }
   std::size_t size() const { return size_; }
   // Makes room for at least `n` elements in all, growing at least twofold
   // so that filling a buffer a little at a time stays linear.
   void Reserve(std::size_t n) {
-    if (n > capacity_) Grow(n);
+    if (n > block_.size()) Grow(n);
   }
 
  private:
   friend class PackedStrings;
   void Grow(std::size_t n);
 
+  memory::BigArray<T> block_;
   std::size_t size_ = 0;
-  T* data_ = nullptr;
-  std::size_t capacity_ = 0;
 };
 
 class PackedStrings {

@@ -11,11 +11,40 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 
 namespace memory {
 
 void* AllocateBig(std::size_t bytes);
 void FreeBig(void* p, std::size_t bytes) noexcept;
+
+// An array of `size` trivially copyable T in one block from AllocateBig, freed
+// with it. Its elements are not initialised. Movable, not copyable.
+template <class T>
+class BigArray {
+ public:
+  BigArray() = default;
+  explicit BigArray(std::size_t size)
+      : data_(static_cast<T*>(AllocateBig(size * sizeof(T)))), size_(size) {}
+  BigArray(BigArray&& other) noexcept { *this = std::move(other); }
+  BigArray& operator=(BigArray&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    return *this;
+  }
+  ~BigArray() {
+    if (data_ != nullptr) FreeBig(data_, size_ * sizeof(T));
+  }
+
+  std::size_t size() const { return size_; }
+  T* begin() const { return data_; }
+  T* end() const { return data_ + size_; }
+  T& operator[](std::size_t i) const { return data_[i]; }
+
+ private:
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 // Asks for huge pages under a block that is about to be filled (one that
 // nothing has written yet gains the most). Blocks under 4 MiB are left alone.

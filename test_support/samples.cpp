@@ -1,5 +1,7 @@
 #include "test_support/samples.h"
 
+#include <sys/resource.h>
+
 #include <fstream>
 
 namespace test_support {
@@ -10,6 +12,9 @@ std::string AllBytes() {
   return bytes;
 }
 
+namespace {
+
+// How much address space this process has mapped now, in bytes.
 std::size_t AddressSpace() {
   std::ifstream status("/proc/self/status");
   std::string field;
@@ -21,6 +26,24 @@ std::size_t AddressSpace() {
     }
   }
   return kilobytes * 1024;
+}
+
+}  // namespace
+
+AddressSpaceCap::AddressSpaceCap(std::size_t headroom) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0) return;
+  before_ = limit.rlim_cur;
+  limit.rlim_cur = AddressSpace() + headroom;
+  holds_ = setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+AddressSpaceCap::~AddressSpaceCap() {
+  if (!holds_) return;
+  rlimit limit{};
+  getrlimit(RLIMIT_AS, &limit);
+  limit.rlim_cur = before_;
+  setrlimit(RLIMIT_AS, &limit);
 }
 
 }  // namespace test_support

@@ -1,18 +1,17 @@
 #include "text_editing/text_document.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <new>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "test_support/samples.h"
 
 // Allocation failures on request: every operator new of this test program
 // counts down `fail_after` while it is not negative and fails when it reaches
@@ -424,16 +423,9 @@ TEST(TextDocumentTest, AnEditTooLargeForTheAddressSpaceChangesNothing) {
         doc.Replace({7, 7}, "typed", EditKind::kTyping);
         const std::string before = doc.Copy({0, doc.Size()});
         const std::string huge(std::size_t{256} << 20, 'h');
-        rlimit limit{};
-        getrlimit(RLIMIT_AS, &limit);
         // The current mappings plus 64 MiB: less than one copy of `huge`.
-        std::size_t mapped = 0;
-        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-          if (std::fscanf(f, "%zu", &mapped) != 1) mapped = 0;
-          std::fclose(f);
-        }
-        limit.rlim_cur = mapped * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + (64 << 20);
-        if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+        const test_support::AddressSpaceCap cap(std::size_t{64} << 20);
+        if (!cap.Holds()) std::_Exit(3);
         try {
           doc.Replace({100, 200}, huge, EditKind::kPaste);
           std::_Exit(4);

@@ -16,10 +16,10 @@
 // byte for byte.
 //
 // Failures throw EInOutError with a Windows-style code and the run-time's
-// message for it, or EOutOfMemory for a file larger than kMaxFileSize or a text
-// larger than kMaxTextSize. A file
-// is opened read-only, never written, and never read forever: FIFOs, sockets
-// and devices are refused before any read. The system's errors map so:
+// message for it, or EOutOfMemory for a file larger than kMaxFileSize or a
+// text larger than kMaxTextSize. A file is opened read-only, never written,
+// and never read forever: FIFOs, sockets and devices are refused before any
+// read. The system's errors map so:
 //
 // | System error                                           | Code | Message               |
 // |--------------------------------------------------------|------|-----------------------|

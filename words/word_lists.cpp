@@ -43,34 +43,8 @@ bool SameKey(std::string_view a, std::string_view b) {
   return a.size() == b.size() && CompareKeys(a, b) == 0;
 }
 
-// An array of trivially copyable T for the ordering's large tables, on huge
-// pages from a few megabytes up (see memory/big_buffer.h). Its elements are
-// not initialised.
-template <class T>
-class BigArray {
- public:
-  BigArray() = default;
-  explicit BigArray(std::size_t size)
-      : data_(static_cast<T*>(memory::AllocateBig(size * sizeof(T)))), size_(size) {}
-  BigArray(BigArray&& other) noexcept { *this = std::move(other); }
-  BigArray& operator=(BigArray&& other) noexcept {
-    std::swap(data_, other.data_);
-    std::swap(size_, other.size_);
-    return *this;
-  }
-  ~BigArray() {
-    if (data_ != nullptr) memory::FreeBig(data_, size_ * sizeof(T));
-  }
-
-  std::size_t size() const { return size_; }
-  T* begin() const { return data_; }
-  T* end() const { return data_ + size_; }
-  T& operator[](std::size_t i) const { return data_[i]; }
-
- private:
-  T* data_ = nullptr;
-  std::size_t size_ = 0;
-};
+// The ordering's large tables lie on huge pages from a few megabytes up.
+using memory::BigArray;
 
 // How far ahead the loops over long lists fetch: enough loads in flight to
 // hide the memory's latency, few enough to stay in the cache. It pays once the
