@@ -842,12 +842,14 @@ void TextBox::inputMethodEvent(QInputMethodEvent* event) {
 QVariant TextBox::inputMethodQuery(Qt::InputMethodQuery query) const {
   try {
     // The text around the caret that an input method may look at: its line,
-    // but no more than this many bytes either side.
+    // but no more than this many bytes either side. Found only for the
+    // queries about text: the others come far more often.
     constexpr std::size_t kAround = 512;
-    const std::size_t line = document_->LineOf(caret_);
-    const std::size_t from =
-        std::max(document_->LineStart(line), caret_ - std::min(caret_, kAround));
-    const std::size_t to = std::min(document_->LineEnd(line), caret_ + kAround);
+    const auto around = [&] {
+      const std::size_t line = document_->LineOf(caret_);
+      return TextRange{std::max(document_->LineStart(line), caret_ - std::min(caret_, kAround)),
+                       std::min(document_->LineEnd(line), caret_ + kAround)};
+    };
     switch (query) {
       case Qt::ImEnabled:
         return true;
@@ -862,11 +864,13 @@ QVariant TextBox::inputMethodQuery(Qt::InputMethodQuery query) const {
         return rect.translated(viewport()->pos());
       }
       case Qt::ImSurroundingText:
-        return ToPlainText(document_->Bytes({from, to}));
+        return ToPlainText(document_->Bytes(around()));
       case Qt::ImCursorPosition:
-        return static_cast<int>(caret_ - from);
-      case Qt::ImAnchorPosition:
-        return static_cast<int>(std::clamp(anchor_, from, to) - from);
+        return static_cast<int>(caret_ - around().start);
+      case Qt::ImAnchorPosition: {
+        const TextRange text = around();
+        return static_cast<int>(std::clamp(anchor_, text.start, text.end) - text.start);
+      }
       case Qt::ImAbsolutePosition:
         return static_cast<qlonglong>(caret_);
       case Qt::ImCurrentSelection: {
@@ -875,9 +879,9 @@ QVariant TextBox::inputMethodQuery(Qt::InputMethodQuery query) const {
         return ToPlainText(document_->Bytes(selection));
       }
       case Qt::ImTextBeforeCursor:
-        return ToPlainText(document_->Bytes({from, caret_}));
+        return ToPlainText(document_->Bytes({around().start, caret_}));
       case Qt::ImTextAfterCursor:
-        return ToPlainText(document_->Bytes({caret_, to}));
+        return ToPlainText(document_->Bytes({caret_, around().end}));
       case Qt::ImMaximumTextLength:
         return QVariant();
       default:

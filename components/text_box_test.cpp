@@ -395,6 +395,21 @@ TEST_F(TextBoxTest, UnmappableCharactersGoInAsQuestionMarks) {
             "d??\x80?");
 }
 
+// What an input method reads around the caret: the caret's line only.
+TEST_F(TextBoxTest, InputMethodsSeeTheCaretsLine) {
+  box_.SetText("prima\r\nuno d\xe9\r\nultima");
+  box_.SetSelection(8, 11);  // from "n" to before "\xe9"
+  const auto query = [&](Qt::InputMethodQuery q) {
+    return static_cast<const QWidget&>(box_).inputMethodQuery(q);
+  };
+  EXPECT_EQ(query(Qt::ImSurroundingText).toString(), QString::fromUtf8("uno dé"));
+  EXPECT_EQ(query(Qt::ImCursorPosition).toInt(), 4);
+  EXPECT_EQ(query(Qt::ImAnchorPosition).toInt(), 1);
+  EXPECT_EQ(query(Qt::ImTextBeforeCursor).toString(), QStringLiteral("uno "));
+  EXPECT_EQ(query(Qt::ImTextAfterCursor).toString(), QString::fromUtf8("dé"));
+  EXPECT_EQ(query(Qt::ImCurrentSelection).toString(), QStringLiteral("no "));
+}
+
 // Memory runs out in the middle of an edit (the text has no room to grow and
 // a copy of it does not fit): the error box says so, and the box shows and
 // holds exactly what it had and goes on working. In a child process, whose

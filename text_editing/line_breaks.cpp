@@ -20,30 +20,9 @@ bool LoneBreakAt(const char* p, std::size_t n, std::size_t i) {
 }  // namespace
 
 bool IsCrLfForm(std::string_view text) {
-  const char* p = text.data();
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  // Sixteen bytes at a time, each compared with its neighbours on both sides:
-  // an LF whose left neighbour is no CR, or a CR whose right one is no LF.
-  if (n >= 18) {
-    if (LoneBreakAt(p, n, 0)) return false;
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (i = 1; i + 17 <= n; i += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
-      const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-      const __m128i lone_lf = _mm_andnot_si128(_mm_cmpeq_epi8(left, cr), _mm_cmpeq_epi8(v, lf));
-      const __m128i lone_cr = _mm_andnot_si128(_mm_cmpeq_epi8(right, lf), _mm_cmpeq_epi8(v, cr));
-      if (_mm_movemask_epi8(_mm_or_si128(lone_lf, lone_cr)) != 0) return false;
-    }
-  }
-#endif
-  for (; i < n; ++i) {
-    if (LoneBreakAt(p, n, i)) return false;
-  }
-  return true;
+  CrLfCounter counter;
+  counter.Count(text);
+  return counter.InCrLfForm();
 }
 
 std::size_t ClampPosition(const ByteSpan& text, std::size_t position) {
