@@ -127,21 +127,39 @@ containers::PackedStrings MakeWordList(std::size_t count, std::uint64_t seed) {
   return list;
 }
 
-std::string MakeDistinctWords(std::size_t count, std::uint64_t seed) {
+containers::PackedStrings MakeDistinctWordList(std::size_t count, std::uint64_t seed) {
+  constexpr std::uint64_t kFiveLetters = 26ULL * 26 * 26 * 26 * 26;
   Random rng(seed);
-  std::string text;
-  text.reserve(count * 11);
+  containers::PackedStrings list;
+  list.Reserve(count, count * 9);
+  std::string word;
   for (std::size_t i = 0; i < count; ++i) {
-    // The first six letters write i in base 26, lowest digit first (26^6 is
-    // over 300 million), so words differ and neighbours start unalike; random
-    // letters pad the rest.
-    const std::size_t length = 6 + rng.Below(7);
-    std::size_t n = i;
-    for (std::size_t k = 0; k < length; ++k) {
-      const std::size_t digit = k < 6 ? n % 26 : rng.Below(26);
-      n /= 26;
-      text += static_cast<char>((rng.Below(4) == 0 ? 'A' : 'a') + digit);
+    // Multiplying by a number prime to 26 permutes 0 .. 26^5 - 1.
+    std::uint64_t number = (i * 7'368'787ULL + 1'234'567ULL) % kFiveLetters;
+    const std::uint64_t bits = rng.Next();
+    word.assign(5 + bits % 8, ' ');
+    for (std::size_t j = 0; j < word.size(); ++j) {
+      int letter;
+      if (j < 5) {
+        letter = static_cast<int>(number % 26);
+        number /= 26;
+      } else {
+        letter = static_cast<int>(rng.Below(26));
+      }
+      const bool capital = (bits >> (8 + j)) & 1;
+      word[j] = static_cast<char>((capital ? 'A' : 'a') + letter);
     }
+    list.PushBack(word);
+  }
+  return list;
+}
+
+std::string MakeDistinctWords(std::size_t count, std::uint64_t seed) {
+  const containers::PackedStrings list = MakeDistinctWordList(count, seed);
+  std::string text;
+  text.reserve(list.byte_size() + list.size() + list.size() / 10 + 2);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    text += list[i];
     text += (i + 1) % 10 == 0 ? "\r\n" : " ";
   }
   text += "\r\n";

@@ -24,9 +24,12 @@ std::string MakeProse(std::size_t bytes, std::uint64_t seed = 1);
 // them (five bytes or more, case as in the text).
 containers::PackedStrings MakeWordList(std::size_t count, std::uint64_t seed = 1);
 
-// A text of `count` words that all differ, ignoring case: letters only, 6 to
-// 12 bytes, mixed case, ten to a line ending in CR LF. The
-// hardest case for "Ordina ", where every word is a new key.
+// `count` words that all differ, ignoring case: letters of mixed case, 5 to
+// 12 bytes. The first five letters spell a scrambled number in base 26, so no
+// two keys are equal, and the rest is random; below 26^5 words. The hardest
+// case for "Ordina ", where every word is a new key.
+containers::PackedStrings MakeDistinctWordList(std::size_t count, std::uint64_t seed = 1);
+// The same words as a text, ten to a line ending in CR LF.
 std::string MakeDistinctWords(std::size_t count, std::uint64_t seed = 1);
 
 }  // namespace bench

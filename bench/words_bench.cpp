@@ -94,44 +94,8 @@ BENCHMARK(BM_LiteralOrder)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iteratio
 
 // ---- Ordering many distinct words ------------------------------------------
 
-// `count` words with distinct keys: letters of mixed case, 5 to 12 bytes. The
-// first five letters spell a scrambled number in base 26, so no two keys are
-// equal, and the rest is random; below 26^5 words.
-containers::PackedStrings MakeDistinctWords(std::size_t count, std::uint64_t seed) {
-  constexpr std::uint64_t kFiveLetters = 26ULL * 26 * 26 * 26 * 26;
-  std::uint64_t state = seed;
-  auto next = [&state] {  // splitmix64
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  };
-  containers::PackedStrings list;
-  list.Reserve(count, count * 9);
-  std::string word;
-  for (std::size_t i = 0; i < count; ++i) {
-    // Multiplying by a number prime to 26 permutes 0 .. 26^5 - 1.
-    std::uint64_t number = (i * 7'368'787ULL + 1'234'567ULL) % kFiveLetters;
-    const std::uint64_t bits = next();
-    word.assign(5 + bits % 8, ' ');
-    for (std::size_t j = 0; j < word.size(); ++j) {
-      int letter;
-      if (j < 5) {
-        letter = static_cast<int>(number % 26);
-        number /= 26;
-      } else {
-        letter = static_cast<int>(next() % 26);
-      }
-      const bool capital = (bits >> (8 + j)) & 1;
-      word[j] = static_cast<char>((capital ? 'A' : 'a') + letter);
-    }
-    list.PushBack(word);
-  }
-  return list;
-}
-
 const containers::PackedStrings& DistinctWords(std::size_t count) {
-  return Cached<containers::PackedStrings, MakeDistinctWords>(count);
+  return Cached<containers::PackedStrings, bench::MakeDistinctWordList>(count);
 }
 
 // The distinct words as "Ordina " leaves them in the ordered list.
