@@ -70,8 +70,9 @@ std::size_t PositionAtX(const ByteSpan& line, std::size_t from, std::size_t to, 
   long long left = 0;
   for (std::size_t i = from; i < to; ++i) {
     const int w = widths.At(line[i], left);
-    // Nearer to the character's left edge than to its right one.
-    if (2 * x < 2 * left + w) return i;
+    // Nearer to the character's left edge than to its right one: x - left <
+    // w / 2, in integers and for any x (doubling x would overflow).
+    if (x < left || x - left < (static_cast<long long>(w) + 1) / 2) return i;
     left += w;
   }
   return to;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 #include <string>
 #include <vector>
@@ -157,6 +158,31 @@ TEST(LineWrapTest, PositionAtX) {
   EXPECT_EQ(PositionAtX(row, 0, 3, 24, widths), 2u);
   EXPECT_EQ(PositionAtX(row, 0, 3, 99, widths), 3u);
   EXPECT_EQ(PositionAtX(row, 1, 3, 6, widths), 2u) << "measured from the row's start";
+}
+
+// Any x has an answer, the largest and smallest included, and a character of
+// odd width splits between its two sides at its middle.
+TEST(LineWrapTest, PositionAtXTakesAnyX) {
+  struct Case {
+    const char* name;
+    int width;
+    long long x;
+    std::size_t position;
+  };
+  const Case cases[] = {
+      {"the largest x", 10, LLONG_MAX, 3},
+      {"just over half the largest", 10, LLONG_MAX / 2 + 1, 3},
+      {"the smallest x", 10, LLONG_MIN, 0},
+      {"odd width, left of the middle", 3, 1, 0},
+      {"odd width, right of the middle", 3, 2, 1},
+      {"on the middle of an even width", 4, 2, 1},
+      {"widest characters, left of the middle", INT_MAX, INT_MAX / 2, 0},
+      {"widest characters, right of the middle", INT_MAX, INT_MAX / 2 + 1, 1},
+      {"widest characters, past the row", INT_MAX, 3LL * INT_MAX, 3},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PositionAtX("abc", 0, 3, c.x, AdvanceWidths(c.width)), c.position) << c.name;
+  }
 }
 
 }  // namespace

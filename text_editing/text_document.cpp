@@ -59,13 +59,17 @@ std::size_t TextDocument::ClampPosition(std::size_t position) const {
   return text_editing::ClampPosition(buffer_.All(), position);
 }
 
+// Both place the position first, so that one past the end or between a CR
+// and its LF steps from where the text has it.
 std::size_t TextDocument::CharBefore(std::size_t position) const {
+  position = ClampPosition(position);
   if (position == 0) return 0;
-  return position >= 2 && buffer_[position - 1] == '\n' ? position - 2 : position - 1;
+  return buffer_[position - 1] == '\n' ? position - 2 : position - 1;
 }
 
 std::size_t TextDocument::CharAfter(std::size_t position) const {
-  if (position >= Size()) return Size();
+  position = ClampPosition(position);
+  if (position == Size()) return position;
   return buffer_[position] == '\r' ? position + 2 : position + 1;
 }
 

@@ -99,7 +99,9 @@ class TextDocument : private EditTarget {
 
   // Replaces the bytes of `range` (either order) with `bytes`, made CR LF
   // form, and records it for undo as an edit of `kind`. Answers where the
-  // inserted bytes are now: the caret goes to its end.
+  // inserted bytes are now: the caret goes to its end. A range that ends
+  // between a CR and its LF takes the whole line break; its start there
+  // moves before the CR, as every position does.
   TextRange Replace(TextRange range, std::string_view bytes, EditKind kind);
 
   // Ends the undo step that typing or Backspace is growing.

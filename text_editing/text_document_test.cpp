@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <new>
@@ -192,6 +193,48 @@ TEST(TextDocumentTest, PositionsNeverSplitALineBreak) {
   // A removal ending between them takes the whole break.
   doc.Replace({2, 4}, "", EditKind::kOther);
   EXPECT_EQ(doc.Text(), "abcd");
+}
+
+// A line break is one character, and a position is placed before stepping:
+// past the end it is the end, between CR and LF it is before the CR.
+TEST(TextDocumentTest, CharBeforeAndAfterStepFromAPlacedPosition) {
+  struct Case {
+    const char* name;
+    std::size_t position;
+    std::size_t before;
+    std::size_t after;
+  };
+  const Case cases[] = {
+      {"the start", 0, 0, 1},
+      {"inside the first line", 1, 0, 2},
+      {"before the CR", 2, 1, 4},
+      {"between CR and LF", 3, 1, 4},
+      {"after the LF", 4, 2, 5},
+      {"the end", 6, 5, 6},
+      {"one past the end", 7, 5, 6},
+      {"far past the end", std::size_t{1} << 40, 5, 6},
+      {"the largest size_t", SIZE_MAX, 5, 6},
+  };
+  TextDocument doc;
+  doc.SetText("ab\r\ncd");
+  for (const Case& c : cases) {
+    EXPECT_EQ(doc.CharBefore(c.position), c.before) << c.name;
+    EXPECT_EQ(doc.CharAfter(c.position), c.after) << c.name;
+  }
+  TextDocument empty;
+  EXPECT_EQ(empty.CharBefore(5), 0u);
+  EXPECT_EQ(empty.CharAfter(5), 0u);
+}
+
+// Past the end of a text whose gap sits in the middle, the byte before the
+// end is read from the text, not from beyond it.
+TEST(TextDocumentTest, CharBeforeFarPastTheEndReadsInsideTheText) {
+  TextDocument doc;
+  doc.SetText(std::string(100, 'x') + "\r\n");
+  doc.Replace(TextRange::At(5), "y", EditKind::kTyping);
+  EXPECT_EQ(doc.CharBefore(doc.Size() + 50), doc.Size() - 2) << "before the closing CR LF";
+  doc.SetText(std::string(62, 'z'));
+  EXPECT_EQ(doc.CharBefore(std::size_t{1} << 40), 61u);
 }
 
 TEST(TextDocumentTest, ListenerHearsEachChange) {
