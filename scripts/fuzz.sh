@@ -6,14 +6,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=${2:-build-fuzz}
-for target in lines words order; do
+for target in lines words order editing; do
   corpus=$(mktemp -d)
   cp fuzz/corpus/"$target"/* "$corpus"/
   echo "fuzzing $target for $seconds s"
   # A crashing input is kept in the build folder, never in the work tree.
   mkdir -p "$build/fuzz/crashes"
   "$build/fuzz/fuzz_$target" "$corpus" -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix="$build/fuzz/crashes/$target-" 2>&1 | tail -n 3
+    -artifact_prefix="$build/fuzz/crashes/$target-" 2>&1 | tail -n 6
   status=${PIPESTATUS[0]}
   rm -rf "$corpus"
   [ "$status" -eq 0 ] || { echo "fuzz_$target failed" >&2; exit 1; }
