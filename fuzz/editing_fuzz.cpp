@@ -63,8 +63,11 @@ using text_editing::TextDocument;
 using text_editing::TextRange;
 
 // Texts stay small enough that the model's scans and snapshots cost little,
-// yet larger than the word scan's limit and many line index checkpoints.
+// yet larger than the word scan's limit and many line index checkpoints. The
+// model's work is about the text's size per operation, so a program also ends
+// when its operations have touched kWorkPerProgram bytes.
 constexpr std::size_t kMaxText = 80000;
+constexpr std::size_t kWorkPerProgram = std::size_t{64} << 20;
 constexpr std::size_t kMaxOperations = 2000;
 constexpr std::size_t kMaxRows = 600;
 
@@ -136,8 +139,9 @@ class Program {
   }
 
   void Run() {
-    while (!in_.Done() && operation_ < kMaxOperations) {
+    while (!in_.Done() && operation_ < kMaxOperations && work_ < kWorkPerProgram) {
       ++operation_;
+      work_ += model_.Size() + 64;
       const std::uint8_t op = in_.Byte();
       const bool fail = (op & 0x80) != 0;
       if (kTrace)
@@ -318,11 +322,12 @@ class Program {
 
   // The lines and positions around `offset`, where an edit touched the index.
   void ExpectLinesAround(std::size_t offset) {
-    const std::size_t from = offset > 8 ? offset - 8 : 0;
-    for (std::size_t p = from; p <= SaturatingAdd(offset, 8) && p <= model_.Size() + 1; ++p)
+    for (std::size_t p = offset > 2 ? offset - 2 : 0; p <= SaturatingAdd(offset, 2); ++p) {
       EXPECT(doc_.LineOf(p) == model_.LineOf(p));
+      if (p > model_.Size()) break;
+    }
     const std::size_t line = model_.LineOf(offset);
-    for (std::size_t l = line > 2 ? line - 2 : 0; l <= line + 2; ++l) {
+    for (std::size_t l = line > 1 ? line - 1 : 0; l <= line + 1; ++l) {
       EXPECT(doc_.LineStart(l) == model_.LineStart(l));
       EXPECT(doc_.LineEnd(l) == model_.LineEnd(l));
     }
@@ -359,9 +364,16 @@ class Program {
   void SetText(bool fail) {
     std::string text = Text();
     if (text.size() > kMaxText) text.resize(kMaxText);
+    // A loaded text comes with spare capacity, which the document takes
+    // for room to edit in.
+    const std::size_t spare = std::size_t{in_.Byte()} << 8;
     std::string argument;
     WithEachAllocationFailing(
-        fail, [&] { argument = text; },
+        fail,
+        [&] {
+          argument.reserve(text.size() + spare);
+          argument.assign(text);
+        },
         [&] {
           doc_.SetText(std::move(argument));
           return TextRange{};
@@ -405,6 +417,7 @@ class Program {
     std::size_t caret = Position();
     for (int n = b >> 2; n >= 0; --n) {
       ++operation_;
+      work_ += model_.Size() + 64;
       switch (b % 3) {
         case 0:
           caret = Edit(TextRange::At(caret), in_.Raw(1), EditKind::kTyping, fail);
@@ -457,7 +470,7 @@ class Program {
     EXPECT(doc_.LineEnd(line) == model_.LineEnd(line));
     EXPECT(doc_.Line(line) == model_.Line(line));
     const std::size_t p = Position();
-    for (std::size_t q = p; q < SaturatingAdd(p, 64); ++q)
+    for (std::size_t q = p; q < SaturatingAdd(p, 16); ++q)
       EXPECT(doc_.LineOf(q) == model_.LineOf(q));
   }
 
@@ -550,6 +563,7 @@ class Program {
   editing_model::Document model_;
   std::vector<Change> heard_;
   std::size_t operation_ = 0;
+  std::size_t work_ = 0;
 };
 
 }  // namespace

@@ -38,6 +38,15 @@
 #include "text_editing/undo_stack.h"
 #include "text_editing/word_boundaries.h"
 
+// The model's loops go without the fuzzer's coverage tracing: what guides
+// the fuzzer is the library's code, and tracing every byte of the model's
+// scans would take most of its time.
+#if defined(__clang__)
+#define EDITING_MODEL_UNTRACED __attribute__((no_sanitize("coverage")))
+#else
+#define EDITING_MODEL_UNTRACED
+#endif
+
 namespace editing_model {
 
 using text_editing::EditKind;
@@ -55,23 +64,24 @@ struct Change {
   friend bool operator==(const Change&, const Change&) = default;
 };
 
-inline std::size_t LineFeeds(std::string_view s) {
+EDITING_MODEL_UNTRACED inline std::size_t LineFeeds(std::string_view s) {
   return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n'));
 }
 
 // Each lone CR and each lone LF made CR LF, a byte at a time.
-inline std::string CrLf(std::string_view in) {
-  std::string out;
+EDITING_MODEL_UNTRACED inline std::string CrLf(std::string_view in) {
+  std::string out(2 * in.size(), '\0');
+  std::size_t n = 0;
   for (std::size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n') {
-      out += "\r\n";
-      ++i;
-    } else if (in[i] == '\r' || in[i] == '\n') {
-      out += "\r\n";
+    if (in[i] == '\r' || in[i] == '\n') {
+      out[n++] = '\r';
+      out[n++] = '\n';
+      if (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n') ++i;
     } else {
-      out += in[i];
+      out[n++] = in[i];
     }
   }
+  out.resize(n);
   return out;
 }
 
@@ -129,11 +139,11 @@ class Document {
                                     starts_.begin()) -
            1;
   }
-  std::string Line(std::size_t line) const {
+  EDITING_MODEL_UNTRACED std::string Line(std::size_t line) const {
     const std::size_t start = LineStart(line);
     return text_.substr(start, LineEnd(line) - start);
   }
-  std::string Bytes(TextRange range) const {
+  EDITING_MODEL_UNTRACED std::string Bytes(TextRange range) const {
     const TextRange r = range.Normalized();
     const std::size_t end = std::min(r.end, Size());
     const std::size_t start = std::min(r.start, end);
@@ -142,7 +152,7 @@ class Document {
 
   // --- Words -----------------------------------------------------------------
 
-  TextRange WordAt(std::size_t offset) const {
+  EDITING_MODEL_UNTRACED TextRange WordAt(std::size_t offset) const {
     std::size_t at = Clamp(offset);
     if (at == Size() || IsBreak(At(at))) {
       if (at == 0 || IsBreak(At(at - 1))) return TextRange::At(at);
@@ -162,7 +172,7 @@ class Document {
   }
   // The first word start after the position on its line, else the line's
   // end; from a line's end, the next line's start.
-  std::size_t NextWordStart(std::size_t offset) const {
+  EDITING_MODEL_UNTRACED std::size_t NextWordStart(std::size_t offset) const {
     const std::size_t p = Clamp(offset);
     if (p == Size()) return p;
     if (At(p) == '\r') return p + 2;
@@ -172,7 +182,7 @@ class Document {
   }
   // The last word start before the position on its line, else the line's
   // start; from a line's start, the end of the line before.
-  std::size_t PreviousWordStart(std::size_t offset) const {
+  EDITING_MODEL_UNTRACED std::size_t PreviousWordStart(std::size_t offset) const {
     const std::size_t p = Clamp(offset);
     if (p == 0) return 0;
     if (At(p - 1) == '\n') return p - 2;
@@ -184,7 +194,7 @@ class Document {
 
   // --- Edits and their undo ----------------------------------------------
 
-  Change SetText(std::string_view text) {
+  EDITING_MODEL_UNTRACED Change SetText(std::string_view text) {
     Change c;
     c.removed = Size();
     c.removed_line_breaks = LineFeeds(text_);
@@ -224,7 +234,7 @@ class Document {
 
   // Makes `edit` (which changes something) and records it; answers what the
   // listener hears.
-  std::vector<Change> Replace(const Edit& e, EditKind kind) {
+  EDITING_MODEL_UNTRACED std::vector<Change> Replace(const Edit& e, EditKind kind) {
     Command command{e.start, text_.substr(e.start, e.end - e.start), e.inserted};
     const Change c = Forward(command);
     text_.replace(e.start, e.end - e.start, e.inserted);
@@ -240,7 +250,7 @@ class Document {
 
   // Each answers the range the caret goes to (see text_document.h) and
   // fills `heard` with the changes, in order.
-  TextRange Undo(std::vector<Change>& heard) {
+  EDITING_MODEL_UNTRACED TextRange Undo(std::vector<Change>& heard) {
     heard.clear();
     if (!CanUndo()) return {};
     const Step& step = steps_[done_ - 1];
@@ -259,7 +269,7 @@ class Document {
     const Command& first = step.commands.front();
     return {first.offset, first.offset + first.removed.size()};
   }
-  TextRange Redo(std::vector<Change>& heard) {
+  EDITING_MODEL_UNTRACED TextRange Redo(std::vector<Change>& heard) {
     heard.clear();
     if (!CanRedo()) return {};
     const Step& step = steps_[done_];
@@ -373,11 +383,10 @@ class Document {
             kind == EditKind::kDelete || kind == EditKind::kMove;
   }
 
-  void Relines() {
+  EDITING_MODEL_UNTRACED void Relines() {
     starts_.assign(1, 0);
-    for (std::size_t i = 0; i < text_.size(); ++i) {
-      if (text_[i] == '\n') starts_.push_back(i + 1);
-    }
+    for (std::size_t i = text_.find('\n'); i != std::string::npos; i = text_.find('\n', i + 1))
+      starts_.push_back(i + 1);
   }
 
   static void ModelCheck(bool ok) {
@@ -418,8 +427,8 @@ class Widths {
 };
 
 // The left edge of every position of the row line[from, to), from 0.
-inline std::vector<long long> Lefts(std::string_view line, std::size_t from, std::size_t to,
-                                    const Widths& widths) {
+EDITING_MODEL_UNTRACED inline std::vector<long long> Lefts(std::string_view line, std::size_t from,
+                                                           std::size_t to, const Widths& widths) {
   std::vector<long long> lefts{0};
   for (std::size_t i = from; i < to; ++i)
     lefts.push_back(lefts.back() + widths.At(static_cast<unsigned char>(line[i]), lefts.back()));
@@ -428,8 +437,8 @@ inline std::vector<long long> Lefts(std::string_view line, std::size_t from, std
 
 // Where the row starting at `from` ends, by the rules of line_wrap.h taken
 // one after the other.
-inline std::size_t NextRowStart(std::string_view line, std::size_t from, const Widths& widths,
-                                int width) {
+EDITING_MODEL_UNTRACED inline std::size_t NextRowStart(std::string_view line, std::size_t from,
+                                                       const Widths& widths, int width) {
   const std::size_t n = line.size();
   if (from >= n) return n;
   auto blank = [&](std::size_t i) { return IsBlank(static_cast<unsigned char>(line[i])); };
