@@ -60,12 +60,23 @@ class AltLetterEater : public QObject {
 
 TMainMenu::TMainMenu(TForm& owner) : bar_(new MenuBar(owner.Widget())) {
   owner.SetMenuBar(bar_);
-  // F10 opens the first menu whatever the style, as on every desktop.
+  // F10 opens the first menu whatever the style, as on every desktop, with
+  // its first command current, as a menu opened from the keyboard has it: so
+  // Return then runs it. (The bar, opened this way, makes no command current.)
   auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), owner.Widget());
   f10->setContext(Qt::WindowShortcut);
   QObject::connect(f10, &QShortcut::activated, [bar = bar_] {
     const QList<QAction*> menus = bar->actions();
-    if (!menus.isEmpty()) bar->setActiveAction(menus.front());
+    if (menus.isEmpty()) return;
+    bar->setActiveAction(menus.front());
+    QMenu* menu = menus.front()->menu();
+    if (menu == nullptr || !menu->isVisible()) return;
+    for (QAction* command : menu->actions()) {
+      if (command->isVisible() && command->isEnabled() && !command->isSeparator()) {
+        menu->setActiveAction(command);
+        break;
+      }
+    }
   });
   qApp->installEventFilter(new AltLetterEater(owner.Widget(), bar_));
 }

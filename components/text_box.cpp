@@ -133,6 +133,14 @@ bool TypesText(const QKeyEvent* event) {
          (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
 }
 
+// Redo: the platform's own keys, and Ctrl+Y wherever that is not one of
+// them, as people used to Windows programs press it.
+bool IsRedoKey(const QKeyEvent* event) {
+  return event->matches(QKeySequence::Redo) ||
+         (event->key() == Qt::Key_Y &&
+          (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier);
+}
+
 // The keys a text box takes before any shortcut of the window can.
 bool IsTextEditingKey(const QKeyEvent* event) {
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
@@ -166,7 +174,7 @@ bool IsTextEditingKey(const QKeyEvent* event) {
         QKeySequence::DeleteEndOfWord}) {
     if (event->matches(key)) return true;
   }
-  return false;
+  return IsRedoKey(event);
 }
 
 // The scroll bar counts bytes, in steps large enough for an int.
@@ -607,7 +615,7 @@ bool TextBox::EditKey(QKeyEvent* event) {
     ReplaceSelection("\r\n", EditKind::kTyping);
   } else if (event->matches(QKeySequence::Undo)) {
     Undo();
-  } else if (event->matches(QKeySequence::Redo)) {
+  } else if (IsRedoKey(event)) {
     Redo();
   } else if (event->matches(QKeySequence::Cut)) {
     Cut();
