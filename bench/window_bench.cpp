@@ -6,11 +6,16 @@
 // [megabytes...] (default 10) for prose, or window_bench --distinct
 // [millions...] for a text of that many words that all differ, where
 // "Ordina " has the most to do, or window_bench --shapes for the texts that
-// are hardest on the memo.
+// are hardest on the memo. With --listen first, a screen reader's stand-in
+// hears every announcement of the text box (each text turned into UTF-8, as
+// the accessibility bus does); run under a real one by starting it with the
+// accessibility bus up and QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 instead
+// (bench/screen_reader_bench.sh). Compare the peaks with a run without.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -33,6 +38,7 @@
 #include "bench/corpus.h"
 #include "components/list_view.h"
 #include "components/text_box.h"
+#include "components/text_box_accessible.h"
 #include "components/windows1252_text.h"
 
 namespace {
@@ -96,6 +102,44 @@ void Time(const char* what, Step step) {
                 static_cast<long long>(pauses.longest_before_choice));
   }
   std::printf("\n");
+}
+
+// What a screen reader's stand-in heard of the text box's changes.
+struct Heard {
+  long events = 0;
+  qsizetype longest = 0;  // characters in one announcement
+  qsizetype bytes = 0;    // all of them, in UTF-8
+};
+Heard heard;
+
+void Listen() {
+  components::SetAccessibleEventListener([](QAccessibleEvent* event) {
+    QString text;
+    if (event->type() == QAccessible::TextInserted) {
+      text = static_cast<QAccessibleTextInsertEvent*>(event)->textInserted();
+    } else if (event->type() == QAccessible::TextRemoved) {
+      text = static_cast<QAccessibleTextRemoveEvent*>(event)->textRemoved();
+    } else if (event->type() == QAccessible::TextUpdated) {
+      auto* update = static_cast<QAccessibleTextUpdateEvent*>(event);
+      text = update->textRemoved() + update->textInserted();
+    }
+    ++heard.events;
+    heard.longest = std::max(heard.longest, text.size());
+    heard.bytes += text.toUtf8().size();
+  });
+}
+
+bool listening = false;
+
+void ReportHeard() {
+  if (listening) {
+    std::printf("  %-14s %8ld events heard, the longest %lld characters, %lld bytes in all\n", "",
+                heard.events, static_cast<long long>(heard.longest),
+                static_cast<long long>(heard.bytes));
+  } else if (QAccessible::isActive()) {
+    std::printf("  %-14s Qt's accessibility on\n", "");
+  }
+  heard = Heard();
 }
 
 }  // namespace
@@ -237,6 +281,12 @@ int main(int argc, char** argv) {
   components::TApplication application(argc, argv);
   application.Initialize();
   QTemporaryDir dir;
+  if (argc > 1 && std::string_view(argv[1]) == "--listen") {
+    Listen();
+    listening = true;
+    --argc;
+    ++argv;
+  }
   if (argc > 1 && std::string_view(argv[1]) == "--shapes") {
     HardShapes(application, dir);
     return 0;
@@ -256,7 +306,9 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     std::printf("%zu MB of text:\n", megabytes);
     Time("Apri...", [&] { form.Apri1.Click(); });
+    ReportHeard();
     MemoWork(form.Memo1.Editor());
+    ReportHeard();
     Time("Isola parole", [&] { form.Isola.Click(); });
     Time("Ordina", [&] { form.Ordina.Click(); });
     Time("scroll to end", [&] { form.ListBox1.View()->ScrollToBottom(); });

@@ -56,22 +56,59 @@ class AltLetterEater : public QObject {
   QWidget* window_;
 };
 
+// The first command that a menu can run, or null.
+QAction* FirstCommand(const QMenu* menu) {
+  for (QAction* command : menu->actions()) {
+    if (command->isVisible() && command->isEnabled() && !command->isSeparator()) return command;
+  }
+  return nullptr;
+}
+
+// Return or Enter in a menu with no command current runs the first one (Qt
+// would only make it current). The command made current when F10 opens a
+// menu does not always last: on X11 the pointer leaving the menu as it grabs
+// the mouse takes it away again.
+class FirstCommandOnReturn : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    auto* menu = static_cast<QMenu*>(watched);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        menu->activeAction() == nullptr) {
+      menu->setActiveAction(FirstCommand(menu));
+    }
+    return false;  // the menu runs its current command
+  }
+};
+
 }  // namespace
 
 TMainMenu::TMainMenu(TForm& owner) : bar_(new MenuBar(owner.Widget())) {
   owner.SetMenuBar(bar_);
-  // F10 opens the first menu whatever the style, as on every desktop.
+  // F10 opens the first menu whatever the style, as on every desktop, with
+  // its first command current, as a menu opened from the keyboard has it.
+  // (The bar, opened this way, makes no command current.)
   auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), owner.Widget());
   f10->setContext(Qt::WindowShortcut);
   QObject::connect(f10, &QShortcut::activated, [bar = bar_] {
     const QList<QAction*> menus = bar->actions();
-    if (!menus.isEmpty()) bar->setActiveAction(menus.front());
+    if (menus.isEmpty()) return;
+    bar->setActiveAction(menus.front());
+    QMenu* menu = menus.front()->menu();
+    if (menu != nullptr && menu->isVisible()) menu->setActiveAction(FirstCommand(menu));
   });
   qApp->installEventFilter(new AltLetterEater(owner.Widget(), bar_));
 }
 
 TMenuItem::TMenuItem(TMainMenu& menu, std::string_view caption)
-    : submenu_(menu.Bar()->addMenu(DecodeWindows1252(caption))), action_(submenu_->menuAction()) {}
+    : submenu_(menu.Bar()->addMenu(DecodeWindows1252(caption))), action_(submenu_->menuAction()) {
+  submenu_->installEventFilter(new FirstCommandOnReturn(submenu_));
+}
 
 TMenuItem::TMenuItem(TMenuItem& parent, std::string_view caption)
     : action_(parent.submenu_->addAction(DecodeWindows1252(caption))) {

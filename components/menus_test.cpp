@@ -7,13 +7,16 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
 #include <QTest>
 
+#include "components/application.h"
 #include "components/button.h"
+#include "components/open_dialog.h"
 
 namespace components {
 namespace {
@@ -52,6 +55,47 @@ TEST_F(KeyboardTest, F10OpensTheFirstMenuFromAnyControl) {
     QApplication::activePopupWidget()->close();
   }
   EXPECT_EQ(opened_, 0);
+}
+
+// A menu opened with F10 has its first command ready: Return runs it (here
+// "Apri...", whose file dialog runs through the modal seam), as Down then
+// Return runs the second.
+TEST_F(KeyboardTest, F10ThenReturnRunsTheFirstCommand) {
+  TOpenDialog dialog(form_);
+  int dialogs = 0;
+  Application->SetModalRunner([&](QDialog&) {
+    ++dialogs;
+    return int(QDialog::Rejected);
+  });
+  open_.OnClick = [&](TObject*) {
+    ++opened_;
+    dialog.Execute();
+  };
+  TMenuItem quit(file_, "Esci");
+  int quits = 0;
+  quit.OnClick = [&](TObject*) { ++quits; };
+  // Offscreen, nothing gives the window back its activation when a menu
+  // closes: each round gives it.
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    QApplication::setActiveWindow(form_.Widget());
+    edit_->setFocus();
+    QTest::keyClick(edit_, Qt::Key_F10);
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_EQ(popup, file_.Menu());
+    QTest::keyClick(popup, key);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  }
+  EXPECT_EQ(opened_, 2);
+  EXPECT_EQ(dialogs, 2);
+  QApplication::setActiveWindow(form_.Widget());
+  edit_->setFocus();
+  QTest::keyClick(edit_, Qt::Key_F10);
+  ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+  QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Down);
+  QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(opened_, 2);
+  Application->SetModalRunner(nullptr);
 }
 
 TEST_F(KeyboardTest, EnterAndReturnPressAFocusedButtonAsSpaceDoes) {

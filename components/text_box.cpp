@@ -87,7 +87,7 @@ class TextMimeData : public LazyTextMimeData {
   explicit TextMimeData(std::string bytes) : bytes_(std::move(bytes)) {}
 
  protected:
-  QVariant Text() const override { return TextBox::ToPlainText(ByteSpan(bytes_)); }
+  QVariant Text() const override { return DecodePlainText(ByteSpan(bytes_)); }
 
  private:
   std::string bytes_;
@@ -109,7 +109,7 @@ class SelectionMimeData : public LazyTextMimeData {
         box_->Document().Revision() != revision_) {
       return {};
     }
-    return TextBox::ToPlainText(box_->Document().Bytes(range_));
+    return DecodePlainText(box_->Document().Bytes(range_));
   }
 
  private:
@@ -131,6 +131,14 @@ bool TypesText(const QKeyEvent* event) {
   return c.isPrint() || c.category() == QChar::Other_Format ||
          c.category() == QChar::Other_PrivateUse ||
          (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
+}
+
+// Redo: the platform's own keys, and Ctrl+Y wherever that is not one of
+// them, as people used to Windows programs press it.
+bool IsRedoKey(const QKeyEvent* event) {
+  return event->matches(QKeySequence::Redo) ||
+         (event->key() == Qt::Key_Y &&
+          (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier);
 }
 
 // The keys a text box takes before any shortcut of the window can.
@@ -166,24 +174,13 @@ bool IsTextEditingKey(const QKeyEvent* event) {
         QKeySequence::DeleteEndOfWord}) {
     if (event->matches(key)) return true;
   }
-  return false;
+  return IsRedoKey(event);
 }
 
 // The scroll bar counts bytes, in steps large enough for an int.
 std::size_t ScrollScale(std::size_t size) { return size / 0x3fffffff + 1; }
 
 }  // namespace
-
-QString TextBox::ToPlainText(const ByteSpan& bytes) {
-  QString text;
-  text.reserve(static_cast<qsizetype>(bytes.size()));
-  for (std::string_view piece : {bytes.head, bytes.tail}) {
-    for (unsigned char b : piece) {
-      if (b != '\r') text.append(QChar(encoding::Windows1252ToUnicode(b)));
-    }
-  }
-  return text;
-}
 
 TextBox::TextBox(QWidget* parent)
     : QAbstractScrollArea(parent), document_(std::make_unique<text_editing::TextDocument>()) {
@@ -618,7 +615,7 @@ bool TextBox::EditKey(QKeyEvent* event) {
     ReplaceSelection("\r\n", EditKind::kTyping);
   } else if (event->matches(QKeySequence::Undo)) {
     Undo();
-  } else if (event->matches(QKeySequence::Redo)) {
+  } else if (IsRedoKey(event)) {
     Redo();
   } else if (event->matches(QKeySequence::Cut)) {
     Cut();
@@ -864,7 +861,7 @@ QVariant TextBox::inputMethodQuery(Qt::InputMethodQuery query) const {
         return rect.translated(viewport()->pos());
       }
       case Qt::ImSurroundingText:
-        return ToPlainText(document_->Bytes(around()));
+        return DecodePlainText(document_->Bytes(around()));
       case Qt::ImCursorPosition:
         return static_cast<int>(caret_ - around().start);
       case Qt::ImAnchorPosition: {
@@ -876,12 +873,12 @@ QVariant TextBox::inputMethodQuery(Qt::InputMethodQuery query) const {
       case Qt::ImCurrentSelection: {
         const TextRange selection = Selection().Normalized();
         if (selection.size() > 64 * 1024) return QString();
-        return ToPlainText(document_->Bytes(selection));
+        return DecodePlainText(document_->Bytes(selection));
       }
       case Qt::ImTextBeforeCursor:
-        return ToPlainText(document_->Bytes({around().start, caret_}));
+        return DecodePlainText(document_->Bytes({around().start, caret_}));
       case Qt::ImTextAfterCursor:
-        return ToPlainText(document_->Bytes({caret_, around().end}));
+        return DecodePlainText(document_->Bytes({caret_, around().end}));
       case Qt::ImMaximumTextLength:
         return QVariant();
       default:

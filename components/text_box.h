@@ -122,9 +122,6 @@ class TextBox : public QAbstractScrollArea {
   // Scrolls so that `pos` is on screen.
   void EnsureVisible(std::size_t pos);
 
-  // Text as the clipboard and the screen reader take it: one "\n" per CR LF.
-  static QString ToPlainText(const text_editing::ByteSpan& bytes);
-
  protected:
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;

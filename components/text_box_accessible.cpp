@@ -12,6 +12,7 @@
 #include "components/accessible_factory.h"
 #include "components/application.h"
 #include "components/text_box.h"
+#include "components/windows1252_text.h"
 #include "components/work_in_pieces.h"
 
 namespace components {
@@ -89,7 +90,7 @@ class TextBoxAccessible : public QAccessibleWidget,
 
   QString text(QAccessible::Text type) const override {
     if (type != QAccessible::Value) return QAccessibleWidget::text(type);
-    return Answer(QString(), [&] { return TextBox::ToPlainText(Document().All()); });
+    return Answer(QString(), [&] { return DecodePlainText(Document().All()); });
   }
 
   void setText(QAccessible::Text type, const QString& text) override {
@@ -133,7 +134,7 @@ class TextBoxAccessible : public QAccessibleWidget,
     return Answer(QString(), [&] {
       const std::size_t from = Byte(start);
       const std::size_t to = Byte(end);
-      return from < to ? TextBox::ToPlainText(Document().Bytes({from, to})) : QString();
+      return from < to ? DecodePlainText(Document().Bytes({from, to})) : QString();
     });
   }
 
@@ -236,7 +237,7 @@ class TextBoxAccessible : public QAccessibleWidget,
     const std::size_t line = document.LineOf(byte);
     const std::size_t from = std::max(document.LineStart(line), byte - std::min(byte, kAround));
     const std::size_t to = std::min(document.LineEnd(line), byte + kAround);
-    const QString text = TextBox::ToPlainText(document.Bytes({from, to}));
+    const QString text = DecodePlainText(document.Bytes({from, to}));
     QTextBoundaryFinder finder(QTextBoundaryFinder::Sentence, text);
     const auto at = static_cast<qsizetype>(byte - from);
     finder.setPosition(at);
@@ -272,7 +273,7 @@ class TextBoxAccessible : public QAccessibleWidget,
       }
       *start = Char(unit.start);
       *end = Char(unit.end);
-      return unit.empty() ? QString() : TextBox::ToPlainText(document.Bytes(unit));
+      return unit.empty() ? QString() : DecodePlainText(document.Bytes(unit));
     });
   }
 };
@@ -304,26 +305,54 @@ void SetAccessibleEventListener(AccessibleEventListener listener) {
   Listener() = std::move(listener);
 }
 
+namespace {
+
+// The part of `range` that an announcement carries: all of it when it is
+// short, else kAnnouncedCharacters bytes (no more characters) around `caret`,
+// inside the range and never between a CR and its LF.
+TextRange Excerpt(const text_editing::TextDocument& document, TextRange range, std::size_t caret) {
+  constexpr std::size_t kBytes = kAnnouncedCharacters;
+  if (range.size() <= kBytes) return range;
+  std::size_t start = caret - std::min(caret, kBytes / 2);
+  start = std::clamp(start, range.start, range.end - kBytes);
+  return {document.ClampPosition(start), document.ClampPosition(start + kBytes)};
+}
+
+}  // namespace
+
 void AnnounceTextChange(TextBox* box, const text_editing::TextChange& change) noexcept {
   if (!Listening()) return;
   try {
     const auto& document = box->Document();
     const int at = CharacterOffset(document, change.offset);
-    // What went, in characters; its text when the document still had it.
-    const std::size_t removed_chars = change.removed - change.removed_line_breaks;
-    QString removed = change.removed_text.size() == change.removed
-                          ? TextBox::ToPlainText(change.removed_text)
-                          : QString(static_cast<qsizetype>(removed_chars), QLatin1Char(' '));
-    const QString inserted =
-        TextBox::ToPlainText(document.Bytes({change.offset, change.offset + change.inserted}));
-    if (removed.isEmpty() && !inserted.isEmpty()) {
-      QAccessibleTextInsertEvent event(box, at, inserted);
+    // The start of what went, or blanks for it when the document no longer
+    // had it (a new text in place of the old).
+    QString removed;
+    if (change.removed_text.size() == change.removed) {
+      removed = DecodePlainText(change.removed_text.substr(0, kAnnouncedCharacters));
+    } else {
+      const std::size_t removed_chars = change.removed - change.removed_line_breaks;
+      removed = QString(
+          static_cast<qsizetype>(std::min<std::size_t>(removed_chars, kAnnouncedCharacters)),
+          QLatin1Char(' '));
+    }
+    // What came, nearest the caret: the start of a new text, the end of a
+    // paste.
+    const TextRange came =
+        Excerpt(document, {change.offset, change.offset + change.inserted}, box->Caret());
+    const QString inserted = DecodePlainText(document.Bytes(came));
+    const int came_at = CharacterOffset(document, came.start);
+    if (!removed.isEmpty() && !inserted.isEmpty() && came_at == at) {
+      QAccessibleTextUpdateEvent event(box, at, removed, inserted);
       Announce(&event);
-    } else if (inserted.isEmpty() && !removed.isEmpty()) {
+      return;
+    }
+    if (!removed.isEmpty()) {
       QAccessibleTextRemoveEvent event(box, at, removed);
       Announce(&event);
-    } else if (!inserted.isEmpty()) {
-      QAccessibleTextUpdateEvent event(box, at, removed, inserted);
+    }
+    if (!inserted.isEmpty()) {
+      QAccessibleTextInsertEvent event(box, came_at, inserted);
       Announce(&event);
     }
   } catch (...) {

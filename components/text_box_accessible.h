@@ -10,8 +10,18 @@
 //
 // The box tells the screen reader of every change of its text and of its
 // caret and selection (AnnounceTextChange, AnnounceCaret), only while one is
-// listening. Nothing here throws into Qt: a failure in a query answers
-// nothing, and an edit's failure goes to the program's error box.
+// listening. What a change's announcement carries is bounded, whatever the
+// change: at most kAnnouncedCharacters of the text that went and as many of
+// the text that came, the part nearest the caret. Each event is turned into
+// UTF-16 on the window's thread and sent over the accessibility bus, and a
+// screen reader speaks no more than that of a change anyway (Orca ignores an
+// insertion of over 1000 characters in a text box); of a new text or a large
+// paste it reads what it needs through the text interface, a line or a word
+// at a time, when the caret moves. So loading 100 MB costs a screen reader
+// listening no more than typing a letter does.
+//
+// Nothing here throws into Qt: a failure in a query answers nothing, and an
+// edit's failure goes to the program's error box.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +34,10 @@ class QAccessibleEvent;
 namespace components {
 
 class TextBox;
+
+// The most characters of removed text, and of inserted text, that one
+// announcement of a change carries.
+inline constexpr int kAnnouncedCharacters = 1000;
 
 // Registers the interface with Qt; the box calls it when it is made.
 void InstallTextBoxAccessibility();

@@ -348,6 +348,8 @@ TEST_F(TextBoxTest, TypingIsUndoneAndRedoneInSteps) {
   QTest::keyClick(&box_, Qt::Key_Z, kCtrl);
   EXPECT_EQ(box_.Text(), "caricato uno due\r\n");
   EXPECT_EQ(box_.Caret(), box_.Text().size());
+  // Ctrl+Y redoes. (Offscreen, Qt's own keys for redo include it; on X11
+  // desktops they do not, and only the box's own handling redoes.)
   QTest::keyClick(&box_, Qt::Key_Y, kCtrl);
   EXPECT_EQ(box_.Text(), "caricato uno due\r\ntre");
   QTest::keyClick(&box_, Qt::Key_Z, kCtrl);

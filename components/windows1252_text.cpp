@@ -13,6 +13,19 @@ QString DecodeWindows1252(std::string_view bytes) {
   return text;
 }
 
+QString DecodePlainText(const text_editing::ByteSpan& bytes) {
+  QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+  QChar* const begin = text.data();
+  QChar* out = begin;
+  for (std::string_view piece : {bytes.head, bytes.tail}) {
+    for (unsigned char b : piece) {
+      if (b != '\r') *out++ = QChar(encoding::Windows1252ToUnicode(b));
+    }
+  }
+  text.truncate(out - begin);
+  return text;
+}
+
 std::string EncodeWindows1252(QStringView text) {
   const char16_t* in = text.utf16();
   const qsizetype n = text.size();

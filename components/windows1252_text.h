@@ -17,10 +17,17 @@
 #include <string>
 #include <string_view>
 
+#include "text_editing/byte_span.h"
+
 namespace components {
 
 QString DecodeWindows1252(std::string_view bytes);
 std::string EncodeWindows1252(QStringView text);
+
+// A text box's bytes as the clipboard and a screen reader take them: each
+// byte's character, and one "\n" for each CR LF. A text box keeps its line
+// breaks as CR LF and has no other CR, so every CR is left out.
+QString DecodePlainText(const text_editing::ByteSpan& bytes);
 
 // The control characters among the code page's: C0, DEL and the C1
 // characters of the five undefined bytes. Neither box nor list draws them

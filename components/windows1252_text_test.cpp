@@ -32,5 +32,23 @@ TEST(Windows1252TextTest, CharactersWithoutAByteBecomeOneQuestionMarkEach) {
   EXPECT_EQ(EncodeWindows1252(QString::fromUtf8("a\u2028b\u2029c")), "a\r\nb\r\nc");
 }
 
+// A text box's bytes in two pieces (either side of its gap), a line break
+// split between them: one "\n" for each CR LF, the code page's characters.
+TEST(Windows1252TextTest, PlainTextHasOneLineFeedPerLineBreak) {
+  struct Case {
+    text_editing::ByteSpan bytes;
+    const char* expected;  // UTF-8
+  };
+  const Case cases[] = {
+      {{"", ""}, ""},
+      {{"uno\r\ndue", ""}, "uno\ndue"},
+      {{"uno\r", "\ndue\r\n"}, "uno\ndue\n"},
+      {{"citt\xe0\r\n", "\x80\r\n\r\n"}, "citt\u00e0\n\u20ac\n\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DecodePlainText(c.bytes), QString::fromUtf8(c.expected)) << c.expected;
+  }
+}
+
 }  // namespace
 }  // namespace components
