@@ -61,7 +61,7 @@ TMemo::TMemo(TForm& owner) : TControl(new MemoBox(*this, owner.Client())) {}
 
 TextBox* TMemo::Editor() const { return static_cast<TextBox*>(widget_); }
 
-std::string_view TMemo::Text() const { return Editor()->Text(); }
+std::string_view TMemo::Text() { return Editor()->Text(); }
 
 void TMemo::SetText(std::string text) { Editor()->SetText(std::move(text)); }
 

@@ -21,8 +21,10 @@ class TextBox;
 class TMemo : public TControl {
  public:
   explicit TMemo(TForm& owner);
-  // Valid until the memo's text next changes.
-  std::string_view Text() const;
+  // The whole text in one piece, valid until the memo's text next changes.
+  // After an edit this moves the bytes that follow it to join the text up
+  // again, so it is not const; the box's Bytes() reads without moving.
+  std::string_view Text();
   void SetText(std::string text);
   // The same for a text that takes long to make (a file read, say):
   // `make_text` and the indexing of the lines of what it answers run as one

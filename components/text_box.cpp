@@ -232,7 +232,7 @@ void TextBox::Insert(QStringView text) {
   CaretMoved();
 }
 
-std::string_view TextBox::Text() const { return document_->Text(); }
+std::string_view TextBox::Text() { return document_->Text(); }
 
 void TextBox::SetText(std::string text) {
   document_->SetText(std::move(text));

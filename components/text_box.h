@@ -66,8 +66,14 @@ class TextBox : public QAbstractScrollArea {
   explicit TextBox(QWidget* parent = nullptr);
   ~TextBox() override;
 
-  // The whole text, CR LF between lines; valid until the next change.
-  std::string_view Text() const;
+  // The whole text, CR LF between lines, as it lies: in at most two pieces
+  // (an edit leaves a gap behind it). Moves nothing; valid until the next
+  // change.
+  text_editing::ByteSpan Bytes() const { return document_->All(); }
+  // The same in one piece, for code that reads it as one: joining the pieces
+  // moves the bytes after the last edit (megabytes, in a long text), which is
+  // why this is not const. Valid until the next change.
+  std::string_view Text();
   // Replaces the whole text, without a copy when it is in CR LF form; lone
   // CR and LF become CR LF. Not an edit: nothing to undo afterwards; the caret
   // goes to the start and the view to the top. On failure nothing changes.
