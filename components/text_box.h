@@ -37,7 +37,6 @@
 #include <QString>
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
