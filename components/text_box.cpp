@@ -326,17 +326,7 @@ std::size_t TextBox::PositionAt(QPoint point) const {
   // dragged out of it) are the rows before the top one.
   long rows = std::max(0, point.y() - kMargin) / RowHeight();
   if (point.y() < 0) rows = -1 - (-point.y() - 1) / RowHeight();
-  const text_editing::RowLayout& layout = Layout();
-  std::size_t row = top_;
-  for (; rows > 0; --rows) {
-    if (!layout.NextRow(row, &row)) {
-      return document_->Size();  // below the last row
-    }
-  }
-  for (; rows < 0; ++rows) {
-    if (!layout.PreviousRow(row, &row)) return 0;
-  }
-  return layout.PositionInRow(layout.PlaceAt(row), point.x() - kMargin);
+  return Layout().PositionAt(top_, rows, point.x() - kMargin);
 }
 
 // ---- Scrolling ------------------------------------------------------------
@@ -473,10 +463,7 @@ bool TextBox::MoveKey(QKeyEvent* event) {
   } else if (matches(Key::MoveToStartOfLine, Key::SelectStartOfLine, &extend)) {
     pos = Layout().PlaceAt(caret_).start;
   } else if (matches(Key::MoveToEndOfLine, Key::SelectEndOfLine, &extend)) {
-    const RowPlace row = Layout().PlaceAt(caret_);
-    // A wrapped row ends before the blank it broke at, or the character that
-    // the next row would show the caret before.
-    pos = row.end < row.line_end ? std::max(row.start, row.end - 1) : row.end;
+    pos = Layout().EndOfRow(caret_);
   } else if (matches(Key::MoveToStartOfBlock, Key::SelectStartOfBlock, &extend)) {
     pos = document_->LineStart(document_->LineOf(caret_));
   } else if (matches(Key::MoveToEndOfBlock, Key::SelectEndOfBlock, &extend)) {

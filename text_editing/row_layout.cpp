@@ -135,4 +135,20 @@ CharacterPlace RowLayout::CharacterAt(std::size_t position) const {
   return place;
 }
 
+std::size_t RowLayout::PositionAt(std::size_t row_start, long rows, long long x) const {
+  std::size_t row = row_start;
+  for (; rows > 0; --rows) {
+    if (!NextRow(row, &row)) return document_->Size();  // below the last row
+  }
+  for (; rows < 0; ++rows) {
+    if (!PreviousRow(row, &row)) return 0;
+  }
+  return PositionInRow(PlaceAt(row), x);
+}
+
+std::size_t RowLayout::EndOfRow(std::size_t position) const {
+  const RowPlace row = PlaceAt(position);
+  return row.end < row.line_end ? std::max(row.start, row.end - 1) : row.end;
+}
+
 }  // namespace text_editing

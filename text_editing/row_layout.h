@@ -91,6 +91,15 @@ class RowLayout {
   std::size_t PositionInRow(const RowPlace& row, long long x) const;
   // `position` clamped, its row, x and advance in one look-up.
   CharacterPlace CharacterAt(std::size_t position) const;
+  // The position nearest to `x` in the row `rows` rows after (before, when
+  // negative) the row that starts at `row_start`: the text's end below its
+  // last row, its start above its first. Where a click lands.
+  std::size_t PositionAt(std::size_t row_start, long rows, long long x) const;
+  // Where the caret goes at the end of the row of `position` (the End key):
+  // at a line's end; in a row that wraps, before the blank the row broke at
+  // or before its last character, since its end is where the next row
+  // shows the caret.
+  std::size_t EndOfRow(std::size_t position) const;
 
  private:
   // Where the rows of one wrap segment start, from its start.

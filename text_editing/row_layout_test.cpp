@@ -167,7 +167,7 @@ TEST(RowLayoutTest, XOfAPositionAndThePositionNearestAnX) {
   }
 }
 
-TEST(RowLayoutTest, RowsAwayStopAtTheTextsEnds) {
+TEST(RowLayoutTest, RowsAwayClicksAndEndsStopAtTheTextsEnds) {
   // Rows: "uno " 0, "due " 4, "tre" 8, "quat" 13, "tro" 17.
   TextDocument document;
   document.SetText("uno due tre\r\nquattro");
@@ -185,6 +185,31 @@ TEST(RowLayoutTest, RowsAwayStopAtTheTextsEnds) {
   for (const Case& c : cases) {
     EXPECT_EQ(layout.RowsAway(c.pos, c.rows), c.start) << c.pos << " by " << c.rows;
   }
+  // Where a click lands: `rows` rows from a row, at `x`.
+  struct Click {
+    std::size_t row_start;
+    long rows;
+    long long x;
+    std::size_t pos;
+  };
+  const Click clicks[] = {
+      {0, 0, 0, 0},      {0, 1, 1, 5},
+      {0, 1, 100, 7},  // past the end of a wrapped row: still on it
+      {0, 2, 100, 11},   {0, 3, 2, 15},
+      {0, 10, 0, 20},  // below the last row: the text's end
+      {13, -1, 100, 11}, {17, -4, 1, 1},
+      {4, -2, 5, 0},  // above the first row: the text's start
+  };
+  for (const Click& c : clicks) {
+    EXPECT_EQ(layout.PositionAt(c.row_start, c.rows, c.x), c.pos)
+        << c.rows << " rows from " << c.row_start << " at x " << c.x;
+  }
+  // Where End goes: before the blank a row broke at, before the last
+  // character of a word cut at the width, at a line's end.
+  const std::pair<std::size_t, std::size_t> ends[] = {{0, 3},   {5, 7},   {9, 11},
+                                                      {11, 11}, {14, 16}, {20, 20}};
+  for (const auto& [pos, end] : ends) EXPECT_EQ(layout.EndOfRow(pos), end) << "from " << pos;
+
   std::size_t row = 0;
   EXPECT_FALSE(layout.PreviousRow(0, &row));
   EXPECT_FALSE(layout.NextRow(17, &row));
