@@ -59,12 +59,10 @@ void TForm1::Apri1Click(TObject* /*Sender*/) {
 void TForm1::Memo1DropFile(TObject* /*Sender*/, const std::string& path) { LoadFile(path); }
 
 void TForm1::LoadFile(const std::string& path) {
-  // The whole file is read before the memo changes: a failure leaves it as it was.
-  constexpr std::string_view kLabel = "Caricamento del testo...";
-  std::string text;
-  auto read = [&](std::atomic<std::size_t>&) { text = text_loading::LoadTextFile(path); };
-  if (!components::RunInBackground(kLabel, 1, /*cancellable=*/true, read)) return;
-  Memo1.SetTextInPieces(std::move(text), kLabel);
+  // The whole file is read, and its lines indexed, before the memo changes: a
+  // failure or "Annulla" leaves it as it was.
+  Memo1.SetTextInBackground("Caricamento del testo...",
+                            [&] { return text_loading::LoadTextFile(path); });
 }
 
 void TForm1::Esci1Click(TObject* /*Sender*/) { components::Halt(0); }

@@ -47,7 +47,7 @@ std::string ShownText(const components::TMemo& memo) {
   std::string shown;
   for (const components::TextBox::Row& row : memo.Editor()->RowsOnScreen()) {
     if (!shown.empty()) shown += '\n';
-    shown.append(memo.Text().substr(row.start, row.end - row.start));
+    shown += memo.Editor()->Bytes().Sub(row.start, row.end).ToString();
   }
   return shown;
 }

@@ -61,20 +61,21 @@ TMemo::TMemo(TForm& owner) : TControl(new MemoBox(*this, owner.Client())) {}
 
 TextBox* TMemo::Editor() const { return static_cast<TextBox*>(widget_); }
 
-std::string_view TMemo::Text() const { return Editor()->Text(); }
+std::string_view TMemo::Text() { return Editor()->Text(); }
 
 void TMemo::SetText(std::string text) { Editor()->SetText(std::move(text)); }
 
-bool TMemo::SetTextInPieces(std::string text, std::string_view label) {
+bool TMemo::SetTextInBackground(std::string_view label,
+                                const std::function<std::string()>& make_text) {
   // Indexing the lines of a long text takes a pass over all of it: off the
-  // window's thread, into a document the box takes once it is ready.
+  // window's thread with the making of the text, into a document the box
+  // takes once it is ready.
   auto document = std::make_unique<text_editing::TextDocument>();
-  const std::size_t size = text.size();
-  auto index = [&](std::atomic<std::size_t>& done) {
-    document->SetText(std::move(text));
-    done = size;
+  auto make = [&](std::atomic<std::size_t>& done) {
+    document->SetText(make_text());
+    done = 1;
   };
-  if (!RunInBackground(label, size, /*cancellable=*/true, index)) return false;
+  if (!RunInBackground(label, 1, /*cancellable=*/true, make)) return false;
   Editor()->SetDocument(std::move(document));
   return true;
 }

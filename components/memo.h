@@ -8,6 +8,7 @@
 // memo's text without a copy.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,15 +21,19 @@ class TextBox;
 class TMemo : public TControl {
  public:
   explicit TMemo(TForm& owner);
-  // Valid until the memo's text next changes.
-  std::string_view Text() const;
+  // The whole text in one piece, valid until the memo's text next changes.
+  // After an edit this moves the bytes that follow it to join the text up
+  // again, so it is not const; the box's Bytes() reads without moving.
+  std::string_view Text();
   void SetText(std::string text);
-  // The same for a text that may be long: its lines are indexed on a thread
-  // of their own, with progress shown under `label` (see RunInBackground),
-  // and the text replaces the memo's only once that is done. Cancelled, it
-  // answers false and the memo keeps what it had. The load is not an edit:
-  // there is nothing to undo afterwards.
-  bool SetTextInPieces(std::string text, std::string_view label);
+  // The same for a text that takes long to make (a file read, say):
+  // `make_text` and the indexing of the lines of what it answers run as one
+  // piece of work on a thread of their own, with one progress dialog under
+  // `label` (see RunInBackground), and the text replaces the memo's only once
+  // both are done. Cancelled, it answers false and the memo keeps what it
+  // had; what `make_text` throws comes out of here, the memo as it was. The
+  // load is not an edit: there is nothing to undo afterwards.
+  bool SetTextInBackground(std::string_view label, const std::function<std::string()>& make_text);
   TextBox* Editor() const;
 
   // One local file dropped on the memo. Dropping several files does nothing;

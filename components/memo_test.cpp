@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "components/text_box.h"
 #include "test_support/samples.h"
@@ -70,6 +72,26 @@ TEST_F(MemoTest, MemoTakesNoTabButAPastedOne) {
   QApplication::clipboard()->setText(QString::fromUtf8("a\tb"));
   memo_.Editor()->Paste();
   EXPECT_EQ(memo_.Text(), "a\tb");
+}
+
+// A text made in the background is made off the window's thread and taken
+// whole, or not at all when making it fails.
+TEST_F(MemoTest, MemoTakesATextMadeInTheBackgroundWhenItIsDone) {
+  memo_.SetText("prima");
+  std::thread::id made_on;
+  EXPECT_THROW(memo_.SetTextInBackground("Caricamento del testo...",
+                                         [&]() -> std::string {
+                                           made_on = std::this_thread::get_id();
+                                           throw std::runtime_error("File not found");
+                                         }),
+               std::runtime_error);
+  EXPECT_EQ(memo_.Text(), "prima");
+  EXPECT_NE(made_on, std::this_thread::get_id());
+
+  EXPECT_TRUE(memo_.SetTextInBackground("Caricamento del testo...",
+                                        [] { return std::string("uno\ndue\r"); }));
+  EXPECT_EQ(memo_.Text(), "uno\r\ndue\r\n");
+  EXPECT_FALSE(memo_.Editor()->Document().CanUndo());
 }
 
 }  // namespace

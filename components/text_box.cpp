@@ -36,6 +36,7 @@ namespace components {
 
 using text_editing::ByteSpan;
 using text_editing::EditKind;
+using text_editing::RowPlace;
 using text_editing::TextRange;
 
 namespace {
@@ -183,7 +184,9 @@ std::size_t ScrollScale(std::size_t size) { return size / 0x3fffffff + 1; }
 }  // namespace
 
 TextBox::TextBox(QWidget* parent)
-    : QAbstractScrollArea(parent), document_(std::make_unique<text_editing::TextDocument>()) {
+    : QAbstractScrollArea(parent),
+      document_(std::make_unique<text_editing::TextDocument>()),
+      layout_(*document_) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFocusPolicy(Qt::StrongFocus);
@@ -212,7 +215,7 @@ void TextBox::SetDocument(std::unique_ptr<text_editing::TextDocument> document) 
   document_->on_change = nullptr;
   document_ = std::move(document);
   document_->on_change = [this](const text_editing::TextChange& change) { OnChange(change); };
-  for (SegmentRows& rows : segment_rows_) rows.segment = std::string::npos;
+  layout_.SetDocument(*document_);
   OnChange(change);
   try {
     CaretMoved();
@@ -226,7 +229,7 @@ void TextBox::Insert(QStringView text) {
   CaretMoved();
 }
 
-std::string_view TextBox::Text() const { return document_->Text(); }
+std::string_view TextBox::Text() { return document_->Text(); }
 
 void TextBox::SetText(std::string text) {
   document_->SetText(std::move(text));
@@ -254,7 +257,7 @@ void TextBox::OnChange(const text_editing::TextChange& change) {
   follow(caret_);
   follow(top_);
   try {
-    top_ = PlaceAt(top_).start;
+    top_ = Layout().PlaceAt(top_).start;
     UpdateScrollBar();
   } catch (...) {
     top_ = 0;  // the listener may not throw; the top row is always right
@@ -267,125 +270,50 @@ void TextBox::OnChange(const text_editing::TextChange& change) {
 
 int TextBox::WrapWidth() const { return std::max(1, viewport()->width() - 2 * kMargin); }
 
-const std::vector<std::uint32_t>& TextBox::RowsOfSegment(std::size_t segment,
-                                                         std::size_t segment_end) const {
-  const int width = WrapWidth();
-  for (const SegmentRows& rows : segment_rows_) {
-    if (rows.segment == segment && rows.revision == document_->Revision() && rows.width == width &&
-        rows.font == font_generation_) {
-      return rows.starts;
-    }
-  }
-  SegmentRows& rows = segment_rows_[next_segment_rows_];
-  next_segment_rows_ = (next_segment_rows_ + 1) % segment_rows_.size();
-  rows.segment = std::string::npos;  // until filled
-  rows.starts.clear();
-  const ByteSpan bytes = document_->Bytes({segment, segment_end});
-  std::size_t start = 0;
-  do {
-    rows.starts.push_back(static_cast<std::uint32_t>(start));
-    start = text_editing::NextRowStart(bytes, start, widths_, width);
-  } while (start < bytes.size());
-  rows.segment = segment;
-  rows.revision = document_->Revision();
-  rows.width = width;
-  rows.font = font_generation_;
-  return rows.starts;
-}
-
-TextBox::RowPlace TextBox::PlaceAt(std::size_t pos) const {
-  pos = document_->ClampPosition(pos);
-  RowPlace row;
-  const std::size_t line = document_->LineOf(pos);
-  row.line_start = document_->LineStart(line);
-  row.line_end = document_->LineEnd(line);
-  std::size_t k = (pos - row.line_start) / kWrapSegment;
-  // The end of a line that fills its last segment belongs to that segment.
-  if (pos == row.line_end && k > 0 && (pos - row.line_start) % kWrapSegment == 0) --k;
-  row.segment = row.line_start + k * kWrapSegment;
-  row.segment_end = std::min(row.line_end, row.segment + kWrapSegment);
-  const std::vector<std::uint32_t>& starts = RowsOfSegment(row.segment, row.segment_end);
-  const auto next = std::upper_bound(starts.begin(), starts.end(), pos - row.segment);
-  row.start = row.segment + *(next - 1);
-  row.end = next == starts.end() ? row.segment_end : row.segment + *next;
-  return row;
-}
-
-TextBox::Row TextBox::RowAt(std::size_t pos) const {
-  const RowPlace place = PlaceAt(pos);
-  return {place.start, place.end};
-}
-
-bool TextBox::NextRow(std::size_t row_start, std::size_t* next) const {
-  const RowPlace row = PlaceAt(row_start);
-  if (row.end < row.line_end) {
-    *next = row.end;
-  } else if (row.line_end < document_->Size()) {
-    *next = row.line_end + 2;
-  } else {
-    return false;
-  }
-  return true;
-}
-
-bool TextBox::PreviousRow(std::size_t row_start, std::size_t* previous) const {
-  if (row_start == 0) return false;
-  const std::size_t line_start = document_->LineStart(document_->LineOf(row_start));
-  *previous = PlaceAt(row_start > line_start ? row_start - 1 : row_start - 2).start;
-  return true;
+const text_editing::RowLayout& TextBox::Layout() const {
+  layout_.SetWidth(WrapWidth());
+  return layout_;
 }
 
 int TextBox::XOf(const RowPlace& row, std::size_t pos) const {
-  const ByteSpan bytes = document_->Bytes({row.segment, row.segment_end});
-  return kMargin +
-         static_cast<int>(text_editing::RunWidth(bytes, row.start - row.segment,
-                                                 std::min(pos, row.end) - row.segment, widths_));
+  return kMargin + static_cast<int>(layout_.XOf(row, pos));
 }
 
-std::size_t TextBox::PositionInRow(const RowPlace& row, long long x) const {
-  const ByteSpan bytes = document_->Bytes({row.segment, row.segment_end});
-  std::size_t pos =
-      row.segment + text_editing::PositionAtX(bytes, row.start - row.segment, row.end - row.segment,
-                                              x - kMargin, widths_);
-  // The end of a wrapped row is the next row's start: stay on this one.
-  if (pos == row.end && row.end < row.line_end && pos > row.start) --pos;
-  return pos;
+TextBox::Row TextBox::RowAt(std::size_t pos) const {
+  const RowPlace place = Layout().PlaceAt(pos);
+  return {place.start, place.end};
 }
 
 int TextBox::RowsPerPage() const {
   return std::max(1, (viewport()->height() - 2 * kMargin) / RowHeight());
 }
 
+std::size_t TextBox::RowsShown() const {
+  const int height = viewport()->height() - kMargin;
+  return height <= 0 ? 0 : static_cast<std::size_t>((height - 1) / RowHeight() + 1);
+}
+
 std::size_t TextBox::LastPageTop() const {
-  std::size_t top = PlaceAt(document_->Size()).start;
-  for (int i = 1; i < RowsPerPage(); ++i) {
-    if (!PreviousRow(top, &top)) break;
-  }
-  return top;
+  return Layout().RowsAway(document_->Size(), 1 - RowsPerPage());
 }
 
 std::vector<TextBox::Row> TextBox::RowsOnScreen() const {
   std::vector<Row> rows;
-  std::size_t row = top_;
-  for (int y = kMargin; y < viewport()->height(); y += RowHeight()) {
-    const RowPlace place = PlaceAt(row);
+  for (const RowPlace& place : Layout().RowsFrom(top_, RowsShown())) {
     rows.push_back({place.start, place.end});
-    if (!NextRow(row, &row)) break;
   }
   return rows;
 }
 
 QRect TextBox::CharacterRect(std::size_t pos) const {
-  pos = document_->ClampPosition(pos);
-  const RowPlace place = PlaceAt(pos);
+  const text_editing::RowLayout& layout = Layout();
+  const text_editing::CharacterPlace place = layout.CharacterAt(pos);
   std::size_t row = top_;
   for (int y = kMargin; y < viewport()->height(); y += RowHeight()) {
-    if (row == place.start) {
-      const int x = XOf(place, pos);
-      const int width = pos < place.end ? widths_.At(document_->ByteAt(pos), x - kMargin) : 0;
-      return QRect(x, y, width, RowHeight());
+    if (row == place.row.start) {
+      return QRect(kMargin + static_cast<int>(place.x), y, place.width, RowHeight());
     }
-    if (row > place.start || !NextRow(row, &row)) break;
+    if (row > place.row.start || !layout.NextRow(row, &row)) break;
   }
   return QRect();
 }
@@ -395,27 +323,19 @@ std::size_t TextBox::PositionAt(QPoint point) const {
   // dragged out of it) are the rows before the top one.
   long rows = std::max(0, point.y() - kMargin) / RowHeight();
   if (point.y() < 0) rows = -1 - (-point.y() - 1) / RowHeight();
-  std::size_t row = top_;
-  for (; rows > 0; --rows) {
-    if (!NextRow(row, &row)) {
-      return document_->Size();  // below the last row
-    }
-  }
-  for (; rows < 0; ++rows) {
-    if (!PreviousRow(row, &row)) return 0;
-  }
-  return PositionInRow(PlaceAt(row), point.x());
+  return Layout().PositionAt(top_, rows, point.x() - kMargin);
 }
 
 // ---- Scrolling ------------------------------------------------------------
 
 void TextBox::ScrollRows(long rows) {
   const std::size_t last = LastPageTop();
+  const text_editing::RowLayout& layout = Layout();
   for (; rows > 0 && top_ < last; --rows) {
-    if (!NextRow(top_, &top_)) break;
+    if (!layout.NextRow(top_, &top_)) break;
   }
   for (; rows < 0; ++rows) {
-    if (!PreviousRow(top_, &top_)) break;
+    if (!layout.PreviousRow(top_, &top_)) break;
   }
   top_ = std::min(top_, last);
   viewport()->update();
@@ -467,26 +387,24 @@ void TextBox::scrollContentsBy(int, int) {
     if (static_cast<std::size_t>(bar->value()) != top_ / scale) {
       top_ = bar->value() == bar->maximum()
                  ? LastPageTop()
-                 : PlaceAt(static_cast<std::size_t>(bar->value()) * scale).start;
+                 : Layout().PlaceAt(static_cast<std::size_t>(bar->value()) * scale).start;
     }
     viewport()->update();
   });
 }
 
 void TextBox::EnsureVisible(std::size_t pos) {
-  const std::size_t row = PlaceAt(pos).start;
+  const text_editing::RowLayout& layout = Layout();
+  const std::size_t row = layout.PlaceAt(pos).start;
   if (row < top_) {
     top_ = row;
   } else {
     std::size_t shown = top_;
     for (int i = 0; i < RowsPerPage(); ++i) {
       if (shown == row) return;
-      if (!NextRow(shown, &shown)) break;
+      if (!layout.NextRow(shown, &shown)) break;
     }
-    top_ = row;
-    for (int i = 1; i < RowsPerPage(); ++i) {
-      if (!PreviousRow(top_, &top_)) break;
-    }
+    top_ = layout.RowsAway(row, 1 - RowsPerPage());
   }
   SyncScrollBar();
   viewport()->update();
@@ -508,24 +426,12 @@ void TextBox::wheelEvent(QWheelEvent* event) {
 void TextBox::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   ReportFailures([&] {
-    top_ = PlaceAt(top_).start;  // rows wrap anew at the new width
+    top_ = Layout().PlaceAt(top_).start;  // rows wrap anew at the new width
     UpdateScrollBar();
   });
 }
 
 // ---- The caret and the keys -----------------------------------------------
-
-// The row start `rows` rows away from the row of `pos`, as far as there are.
-std::size_t TextBox::RowsAway(std::size_t pos, long rows) const {
-  std::size_t row = PlaceAt(pos).start;
-  for (; rows > 0; --rows) {
-    if (!NextRow(row, &row)) break;
-  }
-  for (; rows < 0; ++rows) {
-    if (!PreviousRow(row, &row)) break;
-  }
-  return row;
-}
 
 void TextBox::MoveCaret(std::size_t pos, bool extend) {
   caret_ = pos;
@@ -552,12 +458,9 @@ bool TextBox::MoveKey(QKeyEvent* event) {
   } else if (matches(Key::MoveToPreviousWord, Key::SelectPreviousWord, &extend)) {
     pos = document_->PreviousWordStart(caret_);
   } else if (matches(Key::MoveToStartOfLine, Key::SelectStartOfLine, &extend)) {
-    pos = PlaceAt(caret_).start;
+    pos = Layout().PlaceAt(caret_).start;
   } else if (matches(Key::MoveToEndOfLine, Key::SelectEndOfLine, &extend)) {
-    const RowPlace row = PlaceAt(caret_);
-    // A wrapped row ends before the blank it broke at, or the character that
-    // the next row would show the caret before.
-    pos = row.end < row.line_end ? std::max(row.start, row.end - 1) : row.end;
+    pos = Layout().EndOfRow(caret_);
   } else if (matches(Key::MoveToStartOfBlock, Key::SelectStartOfBlock, &extend)) {
     pos = document_->LineStart(document_->LineOf(caret_));
   } else if (matches(Key::MoveToEndOfBlock, Key::SelectEndOfBlock, &extend)) {
@@ -580,15 +483,16 @@ bool TextBox::MoveKey(QKeyEvent* event) {
       return false;
     }
     vertical = true;
-    const RowPlace here = PlaceAt(caret_);
-    if (wanted_x_ < 0) wanted_x_ = XOf(here, caret_);
-    const std::size_t row = RowsAway(caret_, rows);
+    const text_editing::RowLayout& layout = Layout();
+    const RowPlace here = layout.PlaceAt(caret_);
+    if (wanted_x_ < 0) wanted_x_ = layout.XOf(here, caret_);
+    const std::size_t row = layout.RowsAway(caret_, rows);
     if (row == here.start) {
       // No row further that way: selecting goes to the text's end, as in
       // Qt's own text boxes; a plain move stays.
       if (extend) pos = rows < 0 ? 0 : document_->Size();
     } else {
-      pos = PositionInRow(PlaceAt(row), wanted_x_);
+      pos = layout.PositionInRow(layout.PlaceAt(row), wanted_x_);
       if (rows > 1 || rows < -1) ScrollRows(rows);
     }
   }
@@ -1134,12 +1038,12 @@ void TextBox::timerEvent(QTimerEvent* event) {
 }
 
 void TextBox::MeasureFont() {
-  ++font_generation_;
   const QFontMetrics metrics(font());
   row_height_ = std::max(1, metrics.height());
   ascent_ = metrics.ascent();
   const int blank = std::max(1, metrics.horizontalAdvance(QLatin1Char(' ')));
-  widths_.SetTabStops(kTabStopDistance);
+  text_editing::AdvanceWidths widths;
+  widths.SetTabStops(kTabStopDistance);
   raw_font_ = QRawFont::fromFont(font());
   for (int b = 0; b < 256; ++b) {
     const QChar c(encoding::Windows1252ToUnicode(static_cast<unsigned char>(b)));
@@ -1147,15 +1051,16 @@ void TextBox::MeasureFont() {
     blank_[b] = control || c == QLatin1Char(' ');
     glyphs_[b] = 0;
     if (control) {
-      widths_.Set(static_cast<unsigned char>(b), blank);
+      widths.Set(static_cast<unsigned char>(b), blank);
     } else {
-      widths_.Set(static_cast<unsigned char>(b), metrics.horizontalAdvance(c));
+      widths.Set(static_cast<unsigned char>(b), metrics.horizontalAdvance(c));
       if (!blank_[b] && raw_font_.isValid() && raw_font_.supportsCharacter(c)) {
         const QList<quint32> indexes = raw_font_.glyphIndexesForString(QString(c));
         if (indexes.size() == 1) glyphs_[b] = indexes[0];
       }
     }
   }
+  layout_.SetAdvanceWidths(widths);
 }
 
 void TextBox::changeEvent(QEvent* event) {
@@ -1163,7 +1068,7 @@ void TextBox::changeEvent(QEvent* event) {
   ReportFailures([&] {
     if (event->type() == QEvent::FontChange) {
       MeasureFont();
-      top_ = PlaceAt(top_).start;
+      top_ = Layout().PlaceAt(top_).start;
       UpdateScrollBar();
     }
     viewport()->update();
@@ -1180,10 +1085,11 @@ void TextBox::PaintRow(QPainter& painter, const RowPlace& row, int y, TextRange 
   // The selection's background, with a blank's width for a selected line break.
   const std::size_t from = std::max(selection.start, row.start);
   const std::size_t to = std::min(selection.end, row.end);
+  const text_editing::AdvanceWidths& widths = layout_.Widths();
   if (from < to || (selection.start <= row.end && selection.end > row.end)) {
     int left = XOf(row, from);
     int right = from < to ? XOf(row, to) : left;
-    if (row.end == row.line_end && selection.end > row.end) right += widths_.At(' ', 0);
+    if (row.end == row.line_end && selection.end > row.end) right += widths.At(' ', 0);
     painter.fillRect(QRect(left, y, right - left, RowHeight()),
                      palette().brush(group, QPalette::Highlight));
   }
@@ -1205,7 +1111,7 @@ void TextBox::PaintRow(QPainter& painter, const RowPlace& row, int y, TextRange 
       painter.setPen(colours[selected]);
       painter.drawText(QPoint(x, baseline), QString(QChar(encoding::Windows1252ToUnicode(b))));
     }
-    x += widths_.At(b, x - kMargin);
+    x += widths.At(b, x - kMargin);
   }
   for (int s = 0; s < 2; ++s) {
     if (glyphs[s].empty()) continue;
@@ -1223,13 +1129,13 @@ void TextBox::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     const TextRange selection = Selection().Normalized();
     const bool caret = hasFocus() && caret_shown_;
-    const std::size_t caret_row = PlaceAt(caret_).start;
+    const text_editing::RowLayout& layout = Layout();
+    const std::size_t caret_row = layout.PlaceAt(caret_).start;
     const bool dropping = drop_caret_ != std::string::npos;
-    const std::size_t drop_row = dropping ? PlaceAt(drop_caret_).start : 0;
+    const std::size_t drop_row = dropping ? layout.PlaceAt(drop_caret_).start : 0;
     const int caret_width = std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth));
-    std::size_t row_start = top_;
-    for (int y = kMargin; y < viewport()->height(); y += RowHeight()) {
-      const RowPlace row = PlaceAt(row_start);
+    int y = kMargin;
+    for (const RowPlace& row : layout.RowsFrom(top_, RowsShown())) {
       PaintRow(painter, row, y, selection);
       if (row.start == caret_row && !preedit_.isEmpty()) {
         // What an input method is composing, underlined over the text.
@@ -1247,7 +1153,7 @@ void TextBox::paintEvent(QPaintEvent*) {
         painter.fillRect(XOf(row, drop_caret_), y, caret_width, RowHeight(),
                          palette().color(QPalette::Text));
       }
-      if (!NextRow(row_start, &row_start)) break;
+      y += RowHeight();
     }
   });
 }

@@ -7,12 +7,11 @@
 //
 // A character is a byte and each byte has one advance width in the box's font
 // (a table of 256, filled from QFontMetrics), so a line is wrapped by adding
-// up widths, without text shaping. Only rows near the screen are ever wrapped:
-// the top of the view is a byte offset, and scrolling, painting and finding
-// the row of a position start from the line's start. A line longer than
-// kWrapSegment bytes is wrapped in segments of that size, each starting a new
-// row, so that even a line of hundreds of megabytes is wrapped near a position
-// in bounded time. Nothing on a key press, a caret move or a paint takes time
+// up widths, without text shaping. The rows are the layout's
+// (text_editing/row_layout.h), which wraps only near the positions asked
+// about, a long line in segments; the box holds the pixels: the top of the
+// view is a byte offset, and scrolling and painting go from row to row from
+// there. Nothing on a key press, a caret move or a paint takes time
 // proportional to the whole text.
 //
 // The vertical scroll bar is always shown and follows the place of the view's
@@ -38,13 +37,13 @@
 #include <QString>
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "text_editing/line_wrap.h"
+#include "text_editing/row_layout.h"
 #include "text_editing/text_document.h"
 #include "text_editing/text_range.h"
 
@@ -57,7 +56,7 @@ namespace components {
 class TextBox : public QAbstractScrollArea {
  public:
   // Lines longer than this are wrapped in segments of this many bytes.
-  static constexpr std::size_t kWrapSegment = 256 * 1024;
+  static constexpr std::size_t kWrapSegment = text_editing::RowLayout::kWrapSegment;
   // The blank around the text, as in Qt's own text widgets.
   static constexpr int kMargin = 4;
   // Pixels between tab stops, as in Qt's own text widgets.
@@ -66,8 +65,14 @@ class TextBox : public QAbstractScrollArea {
   explicit TextBox(QWidget* parent = nullptr);
   ~TextBox() override;
 
-  // The whole text, CR LF between lines; valid until the next change.
-  std::string_view Text() const;
+  // The whole text, CR LF between lines, as it lies: in at most two pieces
+  // (an edit leaves a gap behind it). Moves nothing; valid until the next
+  // change.
+  text_editing::ByteSpan Bytes() const { return document_->All(); }
+  // The same in one piece, for code that reads it as one: joining the pieces
+  // moves the bytes after the last edit (megabytes, in a long text), which is
+  // why this is not const. Valid until the next change.
+  std::string_view Text();
   // Replaces the whole text, without a copy when it is in CR LF form; lone
   // CR and LF become CR LF. Not an edit: nothing to undo afterwards; the caret
   // goes to the start and the view to the top. On failure nothing changes.
@@ -76,6 +81,9 @@ class TextBox : public QAbstractScrollArea {
   // text, as SetText does.
   void SetDocument(std::unique_ptr<text_editing::TextDocument> document);
   const text_editing::TextDocument& Document() const { return *document_; }
+  // Where the text's rows start and end, at the viewport's width now (a box
+  // that is not shown is resized without an event).
+  const text_editing::RowLayout& Layout() const;
 
   // The selection: `anchor` where it started, `caret` where the caret is.
   // Positions are byte offsets, clamped to the text.
@@ -113,7 +121,7 @@ class TextBox : public QAbstractScrollArea {
   Row RowAt(std::size_t pos) const;
   // The width at which lines wrap, and each byte's width.
   int WrapWidth() const;
-  const text_editing::AdvanceWidths& AdvanceWidths() const { return widths_; }
+  const text_editing::AdvanceWidths& AdvanceWidths() const { return layout_.Widths(); }
   // Where the character at `pos` is drawn, in the viewport's coordinates (its
   // width 0 at a line's end); empty when it is not on screen.
   QRect CharacterRect(std::size_t pos) const;
@@ -146,35 +154,15 @@ class TextBox : public QAbstractScrollArea {
   void scrollContentsBy(int dx, int dy) override;
 
  private:
-  // A row with the line and the wrap segment it lies in.
-  struct RowPlace {
-    std::size_t line_start, line_end;
-    std::size_t segment, segment_end;
-    std::size_t start, end;
-  };
-  RowPlace PlaceAt(std::size_t pos) const;
-  // Where the rows of a wrap segment start, from its start: the segments
-  // last looked at are kept until the text, the width or the font changes,
-  // so that moving about a long line wraps each segment once.
-  struct SegmentRows {
-    std::size_t segment = std::string::npos;
-    std::uint64_t revision = 0;
-    int width = 0;
-    int font = 0;
-    std::vector<std::uint32_t> starts;
-  };
-  const std::vector<std::uint32_t>& RowsOfSegment(std::size_t segment,
-                                                  std::size_t segment_end) const;
-  // The start of the next (previous) row; false at the last (first) row.
-  bool NextRow(std::size_t row_start, std::size_t* next) const;
-  bool PreviousRow(std::size_t row_start, std::size_t* previous) const;
-  int XOf(const RowPlace& row, std::size_t pos) const;
-  std::size_t PositionInRow(const RowPlace& row, long long x) const;
+  // The x of `pos` in `row`, in the viewport's coordinates.
+  int XOf(const text_editing::RowPlace& row, std::size_t pos) const;
 
   // Scrolling.
   void ScrollRows(long rows);
   int RowHeight() const { return row_height_; }
   int RowsPerPage() const;
+  // How many rows the viewport shows, the last one perhaps in part.
+  std::size_t RowsShown() const;
   std::size_t LastPageTop() const;
   void UpdateScrollBar();
   void SyncScrollBar();
@@ -187,7 +175,6 @@ class TextBox : public QAbstractScrollArea {
   // Sets the selection and forgets the column that up and down keep; the
   // undo step being grown goes on.
   void Select(std::size_t anchor, std::size_t caret);
-  std::size_t RowsAway(std::size_t pos, long rows) const;
   // Replaces `range` with `bytes` as an edit of `kind`; the caret goes after
   // what went in.
   void ReplaceRange(text_editing::TextRange range, std::string_view bytes,
@@ -202,13 +189,13 @@ class TextBox : public QAbstractScrollArea {
   void SetPrimarySelection() const;
   void StartDrag();
   void MeasureFont();
-  void PaintRow(QPainter& painter, const RowPlace& row, int y,
+  void PaintRow(QPainter& painter, const text_editing::RowPlace& row, int y,
                 text_editing::TextRange selection) const;
 
   std::unique_ptr<text_editing::TextDocument> document_;
   std::size_t anchor_ = 0;
   std::size_t caret_ = 0;
-  long long wanted_x_ = -1;  // kept by up and down moves; -1: the caret's own
+  long long wanted_x_ = -1;  // in its row, kept by up and down moves; -1: the caret's own
   std::size_t top_ = 0;      // where the top row on screen starts
   long wheel_rest_ = 0;      // a wheel's turn not yet worth a row
   // What the screen reader and the input method were last told.
@@ -229,13 +216,10 @@ class TextBox : public QAbstractScrollArea {
 
   QString preedit_;  // text an input method is composing, shown at the caret
 
-  text_editing::AdvanceWidths widths_;
-  std::array<quint32, 256> glyphs_{};  // 0: drawn with Qt's font fallback
-  std::array<bool, 256> blank_{};      // nothing to draw
+  mutable text_editing::RowLayout layout_;  // its width follows the viewport's
+  std::array<quint32, 256> glyphs_{};       // 0: drawn with Qt's font fallback
+  std::array<bool, 256> blank_{};           // nothing to draw
   QRawFont raw_font_;
-  int font_generation_ = 0;
-  mutable std::array<SegmentRows, 4> segment_rows_;
-  mutable std::size_t next_segment_rows_ = 0;
   int row_height_ = 1;
   int ascent_ = 0;
 

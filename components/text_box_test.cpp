@@ -45,7 +45,7 @@ class TextBoxTest : public testing::Test {
   std::vector<std::string> Rows() const {
     std::vector<std::string> rows;
     for (const TextBox::Row& row : box_.RowsOnScreen()) {
-      rows.emplace_back(box_.Text().substr(row.start, row.end - row.start));
+      rows.push_back(box_.Bytes().Sub(row.start, row.end).ToString());
     }
     return rows;
   }
@@ -68,6 +68,23 @@ TEST_F(TextBoxTest, EveryByteSurvivesSetTextAndText) {
   EXPECT_EQ(box_.Text(), "a\r\nb\r\nc\r\nd\r\n\r\ne\r\n");
   box_.SetText("");
   EXPECT_EQ(box_.Text(), "");
+}
+
+// Reading the text as it lies moves nothing, however an edit left it; only
+// asking for it in one piece joins it up.
+TEST_F(TextBoxTest, BytesReadsTheTextWhereItLies) {
+  box_.SetText("uno due tre");
+  box_.SetSelection(4, 4);
+  box_.Insert(u"e ");
+  const TextBox& box = box_;
+  const text_editing::ByteSpan before = box.Bytes();
+  EXPECT_EQ(before, "uno e due tre");
+  EXPECT_FALSE(before.tail.empty());  // the edit's gap lies in between
+  const text_editing::ByteSpan again = box.Bytes();
+  EXPECT_EQ(again.head.data(), before.head.data());
+  EXPECT_EQ(again.tail.data(), before.tail.data());
+  EXPECT_EQ(box_.Text(), "uno e due tre");
+  EXPECT_TRUE(box.Bytes().tail.empty());
 }
 
 // Each row is as long as the rule allows: it fits the width (blanks at its
