@@ -52,10 +52,12 @@ using memory::BigArray;
 // the time); on lists of few distinct words it neither helps nor hurts.
 constexpr std::size_t kAhead = 16;
 
-// Words back to back, each as a record: its length in four bytes, then its
-// bytes, padded to a multiple of eight. A record is named by its position in
-// units of eight bytes, so that a table slot leads to a word's length and
-// bytes in one fetch (a PackedStrings item takes two: its end, then its bytes).
+// Words back to back, each as a record: its length in four bytes, how many
+// times its key was added in four more, then its bytes, padded to a multiple
+// of eight. A record is named by its position in units of eight bytes, so
+// that a table slot leads to a word's length, count and bytes in one fetch (a
+// PackedStrings item takes two: its end, then its bytes), and counting a word
+// met again touches nothing that comparing it did not.
 class WordRecords {
  public:
   // Positions fit 32 bits, one value kept free as a mark.
@@ -65,19 +67,22 @@ class WordRecords {
   // included. Room that is never filled is mapped, not touched, and costs no
   // memory.
   void Reserve(std::size_t words, std::size_t bytes) {
-    const std::size_t units = (bytes + 11 * words) / 8 + 1;
+    const std::size_t units = (bytes + 15 * words) / 8 + 1;
     if (units > units_.size()) Grow(units);
   }
 
+  // Adds `word` with a count of one.
   std::uint32_t Append(std::string_view word) {
-    const std::size_t units = (4 + word.size() + 7) / 8;
+    const std::size_t units = (kHeader + word.size() + 7) / 8;
     if (word.size() > std::numeric_limits<std::uint32_t>::max() || used_ + units > kNoPosition)
       throw std::length_error("too many distinct words");
     if (used_ + units > units_.size()) Grow(std::max(used_ + units, 2 * units_.size()));
     char* record = reinterpret_cast<char*>(&units_[used_]);
     const auto length = static_cast<std::uint32_t>(word.size());
+    const std::uint32_t count = 1;
     std::memcpy(record, &length, 4);
-    std::memcpy(record + 4, word.data(), word.size());
+    std::memcpy(record + 4, &count, 4);
+    std::memcpy(record + kHeader, word.data(), word.size());
     const auto position = static_cast<std::uint32_t>(used_);
     used_ += units;
     word_bytes_ += word.size();
@@ -88,11 +93,24 @@ class WordRecords {
     const char* record = reinterpret_cast<const char*>(&units_[position]);
     std::uint32_t length;
     std::memcpy(&length, record, 4);
-    return std::string_view(record + 4, length);
+    return std::string_view(record + kHeader, length);
+  }
+  std::uint32_t Count(std::uint32_t position) const {
+    std::uint32_t count;
+    std::memcpy(&count, reinterpret_cast<const char*>(&units_[position]) + 4, 4);
+    return count;
+  }
+  // One more of the record's key; a count stops at the largest it can hold.
+  void CountOneMore(std::uint32_t position) {
+    char* at = reinterpret_cast<char*>(&units_[position]) + 4;
+    std::uint32_t count;
+    std::memcpy(&count, at, 4);
+    count += count != std::numeric_limits<std::uint32_t>::max();
+    std::memcpy(at, &count, 4);
   }
   // The position of the record after the one at `position`.
   std::uint32_t Next(std::uint32_t position) const {
-    return position + static_cast<std::uint32_t>((4 + At(position).size() + 7) / 8);
+    return position + static_cast<std::uint32_t>((kHeader + At(position).size() + 7) / 8);
   }
   std::uint32_t end() const { return static_cast<std::uint32_t>(used_); }
   // The words' bytes, without lengths and padding.
@@ -101,6 +119,8 @@ class WordRecords {
   void Prefetch(std::uint32_t position) const { __builtin_prefetch(&units_[position]); }
 
  private:
+  static constexpr std::size_t kHeader = 8;
+
   void Grow(std::size_t units) {
     BigArray<std::uint64_t> grown(units);
     if (used_ != 0) std::memcpy(grown.begin(), units_.begin(), used_ * 8);
@@ -152,10 +172,14 @@ class KeySet {
   // Makes room for `words` words of `bytes` bytes in all, those held included.
   void Reserve(std::size_t words, std::size_t bytes) { records_.Reserve(words, bytes); }
 
-  // Adds `word` unless a word with its key is there; answers whether it did.
+  // Adds `word` unless a word with its key is there, and counts the key
+  // either way; answers whether it added the word.
   bool Insert(std::string_view word, std::uint64_t hash) {
     const std::size_t slot = Probe(word, hash);
-    if (slots_[slot].position != kEmpty) return false;
+    if (slots_[slot].position != kEmpty) {
+      records_.CountOneMore(slots_[slot].position);
+      return false;
+    }
     if (size_ >= kMaxWords) throw std::length_error("too many distinct words");
     slots_[slot] = {static_cast<std::uint32_t>(hash), records_.Append(word)};
     ++size_;
@@ -267,7 +291,8 @@ void RadixSortByPrefix(KeyEntry* entries, KeyEntry* scratch, std::size_t n, int 
   if (from != entries) std::memcpy(entries, from, n * sizeof(KeyEntry));
 }
 
-// The words of `keys`, which are distinct, in ascending key order.
+// The words of `keys`, which are distinct, in ascending key order, with
+// their counts.
 //
 // Comparing the words themselves would fetch two words from all over a long
 // list at every step. Each word's key prefix is therefore taken in the order
@@ -275,7 +300,7 @@ void RadixSortByPrefix(KeyEntry* entries, KeyEntry* scratch, std::size_t n, int 
 // prefix's top two bytes into buckets that fit the cache, then each bucket
 // sorted by radix on the other six. Only words whose prefixes are equal are
 // compared in full.
-PackedStrings SortDistinctKeys(const KeySet& keys) {
+OrderedWords SortDistinctKeys(const KeySet& keys) {
   const WordRecords& records = keys.Records();
   const std::size_t n = keys.size();
   BigArray<KeyEntry> entries(n);
@@ -325,11 +350,13 @@ PackedStrings SortDistinctKeys(const KeySet& keys) {
 
   // The words are gathered from all over the records, each fetched a few
   // words ahead.
-  PackedStrings out;
-  out.Reserve(n, records.word_bytes());
+  OrderedWords out;
+  out.words.Reserve(n, records.word_bytes());
+  out.counts.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     if (i + kAhead < n) records.Prefetch(entries[i + kAhead].position);
-    out.PushBack(records.At(entries[i].position));
+    out.words.PushBack(records.At(entries[i].position));
+    out.counts.push_back(records.Count(entries[i].position));
   }
   return out;
 }
@@ -506,12 +533,12 @@ std::size_t WordOrderer::Add(const PackedStrings& word_list, std::size_t from, s
   return end;
 }
 
-PackedStrings WordOrderer::Finish() { return SortDistinctKeys(keys_->fresh); }
+OrderedWords WordOrderer::Finish() { return SortDistinctKeys(keys_->fresh); }
 
 PackedStrings OrderWords(const PackedStrings& word_list, const PackedStrings& ordered) {
   WordOrderer orderer(ordered);
   orderer.Add(word_list, 0, word_list.size());
-  return orderer.Finish();
+  return orderer.Finish().words;
 }
 
 }  // namespace words
