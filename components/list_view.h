@@ -67,6 +67,8 @@ class ListView : public QAbstractScrollArea {
   void Append(containers::PackedStrings&& more, std::vector<std::uint32_t>&& counts);
   // The count of the item at `row`; 0 when it has none.
   std::uint32_t Count(int row) const;
+  // The memory the counts hold.
+  std::size_t CountBytes() const { return counts_.capacity() * sizeof(std::uint32_t); }
   // Whether the list shows and copies counts: its tooltips, screen readers
   // and the menu's "Copia con le frequenze".
   void SetCounted(bool counted);
