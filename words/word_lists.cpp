@@ -52,12 +52,10 @@ using memory::BigArray;
 // the time); on lists of few distinct words it neither helps nor hurts.
 constexpr std::size_t kAhead = 16;
 
-// Words back to back, each as a record: its length in four bytes, how many
-// times its key was added in four more, then its bytes, padded to a multiple
-// of eight. A record is named by its position in units of eight bytes, so
-// that a table slot leads to a word's length, count and bytes in one fetch (a
-// PackedStrings item takes two: its end, then its bytes), and counting a word
-// met again touches nothing that comparing it did not.
+// Words back to back, each as a record: its length in four bytes, then its
+// bytes, padded to a multiple of eight. A record is named by its position in
+// units of eight bytes, so that a table slot leads to a word's length and
+// bytes in one fetch (a PackedStrings item takes two: its end, then its bytes).
 class WordRecords {
  public:
   // Positions fit 32 bits, one value kept free as a mark.
@@ -67,22 +65,19 @@ class WordRecords {
   // included. Room that is never filled is mapped, not touched, and costs no
   // memory.
   void Reserve(std::size_t words, std::size_t bytes) {
-    const std::size_t units = (bytes + 15 * words) / 8 + 1;
+    const std::size_t units = (bytes + 11 * words) / 8 + 1;
     if (units > units_.size()) Grow(units);
   }
 
-  // Adds `word` with a count of one.
   std::uint32_t Append(std::string_view word) {
-    const std::size_t units = (kHeader + word.size() + 7) / 8;
+    const std::size_t units = (4 + word.size() + 7) / 8;
     if (word.size() > std::numeric_limits<std::uint32_t>::max() || used_ + units > kNoPosition)
       throw std::length_error("too many distinct words");
     if (used_ + units > units_.size()) Grow(std::max(used_ + units, 2 * units_.size()));
     char* record = reinterpret_cast<char*>(&units_[used_]);
     const auto length = static_cast<std::uint32_t>(word.size());
-    const std::uint32_t count = 1;
     std::memcpy(record, &length, 4);
-    std::memcpy(record + 4, &count, 4);
-    std::memcpy(record + kHeader, word.data(), word.size());
+    std::memcpy(record + 4, word.data(), word.size());
     const auto position = static_cast<std::uint32_t>(used_);
     used_ += units;
     word_bytes_ += word.size();
@@ -93,24 +88,11 @@ class WordRecords {
     const char* record = reinterpret_cast<const char*>(&units_[position]);
     std::uint32_t length;
     std::memcpy(&length, record, 4);
-    return std::string_view(record + kHeader, length);
-  }
-  std::uint32_t Count(std::uint32_t position) const {
-    std::uint32_t count;
-    std::memcpy(&count, reinterpret_cast<const char*>(&units_[position]) + 4, 4);
-    return count;
-  }
-  // One more of the record's key; a count stops at the largest it can hold.
-  void CountOneMore(std::uint32_t position) {
-    char* at = reinterpret_cast<char*>(&units_[position]) + 4;
-    std::uint32_t count;
-    std::memcpy(&count, at, 4);
-    count += count != std::numeric_limits<std::uint32_t>::max();
-    std::memcpy(at, &count, 4);
+    return std::string_view(record + 4, length);
   }
   // The position of the record after the one at `position`.
   std::uint32_t Next(std::uint32_t position) const {
-    return position + static_cast<std::uint32_t>((kHeader + At(position).size() + 7) / 8);
+    return position + static_cast<std::uint32_t>((4 + At(position).size() + 7) / 8);
   }
   std::uint32_t end() const { return static_cast<std::uint32_t>(used_); }
   // The words' bytes, without lengths and padding.
@@ -119,8 +101,6 @@ class WordRecords {
   void Prefetch(std::uint32_t position) const { __builtin_prefetch(&units_[position]); }
 
  private:
-  static constexpr std::size_t kHeader = 8;
-
   void Grow(std::size_t units) {
     BigArray<std::uint64_t> grown(units);
     if (used_ != 0) std::memcpy(grown.begin(), units_.begin(), used_ * 8);
@@ -133,9 +113,10 @@ class WordRecords {
 };
 
 // An open-addressing set of keys that keeps one word per key, the first one
-// added. Lookups hash the folded bytes in place, so no key string is ever
-// built, and a hash match is checked against the set's own compact copy
-// rather than against a word somewhere in a long list.
+// added, and counts how many times each key was added. Lookups hash the
+// folded bytes in place, so no key string is ever built, and a hash match is
+// checked against the set's own compact copy rather than against a word
+// somewhere in a long list.
 class KeySet {
  public:
   KeySet() : slots_(kMinCapacity) { Clear(slots_); }
@@ -169,6 +150,18 @@ class KeySet {
   std::size_t size() const { return size_; }
   const WordRecords& Records() const { return records_; }
 
+  // The keys added more than once: (record position, times added beyond the
+  // first), in the order of the records.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> Repeats() const {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> repeats;
+    if (repeats_.size() == 0) return repeats;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      if (repeats_[i] != 0) repeats.emplace_back(slots_[i].position, repeats_[i]);
+    }
+    std::sort(repeats.begin(), repeats.end());
+    return repeats;
+  }
+
   // Makes room for `words` words of `bytes` bytes in all, those held included.
   void Reserve(std::size_t words, std::size_t bytes) { records_.Reserve(words, bytes); }
 
@@ -177,7 +170,7 @@ class KeySet {
   bool Insert(std::string_view word, std::uint64_t hash) {
     const std::size_t slot = Probe(word, hash);
     if (slots_[slot].position != kEmpty) {
-      records_.CountOneMore(slots_[slot].position);
+      CountAgain(slot);
       return false;
     }
     if (size_ >= kMaxWords) throw std::length_error("too many distinct words");
@@ -192,7 +185,10 @@ class KeySet {
   }
 
   // Starts fetching the slot a later lookup of `hash` begins at.
-  void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[Home(hash)]); }
+  void Prefetch(std::uint64_t hash) const {
+    __builtin_prefetch(&slots_[Home(hash)]);
+    if (repeats_.size() != 0) __builtin_prefetch(&repeats_[Home(hash)]);
+  }
   // Once that slot is in: starts fetching the word it holds, which the lookup
   // compares when the hashes match.
   void PrefetchMatch(std::uint64_t hash) const {
@@ -211,6 +207,18 @@ class KeySet {
     std::uint32_t hash;      // the low bits of the key's hash
     std::uint32_t position;  // of the word's record
   };
+
+  // Counts a key met again in `slot`. The counts lie beside the slots, made
+  // only once a key is met twice: a list whose words all differ, the
+  // ordering's hardest case, spends nothing on them.
+  void CountAgain(std::size_t slot) {
+    if (repeats_.size() == 0) {
+      repeats_ = BigArray<std::uint32_t>(slots_.size());
+      std::memset(repeats_.begin(), 0, repeats_.size() * sizeof(std::uint32_t));
+    }
+    std::uint32_t& repeats = repeats_[slot];
+    repeats += repeats != std::numeric_limits<std::uint32_t>::max() - 1;
+  }
 
   // Tables grow beyond seven tenths full. Fuller, linear probing runs long;
   // emptier, a table of many keys outgrows the caches sooner and takes more
@@ -238,18 +246,26 @@ class KeySet {
   void Rehash(std::size_t capacity) {
     BigArray<Slot> old = std::exchange(slots_, BigArray<Slot>(capacity));
     Clear(slots_);
+    BigArray<std::uint32_t> old_repeats;
+    if (repeats_.size() != 0) {
+      old_repeats = std::exchange(repeats_, BigArray<std::uint32_t>(capacity));
+      std::memset(repeats_.begin(), 0, capacity * sizeof(std::uint32_t));
+    }
     const std::size_t mask = capacity - 1;
-    for (const Slot& s : old) {
+    for (std::size_t i = 0; i < old.size(); ++i) {
+      const Slot& s = old[i];
       if (s.position == kEmpty) continue;
       std::size_t slot = s.hash & mask;
       while (slots_[slot].position != kEmpty) slot = (slot + 1) & mask;
       slots_[slot] = s;
+      if (old_repeats.size() != 0) repeats_[slot] = old_repeats[i];
     }
   }
 
   WordRecords records_;
   std::size_t size_ = 0;
   BigArray<Slot> slots_;
+  BigArray<std::uint32_t> repeats_;  // beside slots_, or empty
 };
 
 // The first eight bytes of a word's key as a big-endian number, zero-padded.
@@ -265,6 +281,7 @@ std::uint64_t KeyPrefix(std::string_view word) {
 struct KeyEntry {
   std::uint64_t prefix;    // KeyPrefix of the word
   std::uint32_t position;  // of its record
+  std::uint32_t count;     // how many times its key was added
 };
 
 // Sorts `entries` by prefix, a byte at a time from the lowest up to the
@@ -299,11 +316,20 @@ void RadixSortByPrefix(KeyEntry* entries, KeyEntry* scratch, std::size_t n, int 
 // the words are stored and (prefix, position) pairs are sorted: spread by the
 // prefix's top two bytes into buckets that fit the cache, then each bucket
 // sorted by radix on the other six. Only words whose prefixes are equal are
-// compared in full.
+// compared in full. Each entry carries its word's count, taken as the
+// entries are made, so that the counts are sorted with the words.
 OrderedWords SortDistinctKeys(const KeySet& keys) {
   const WordRecords& records = keys.Records();
   const std::size_t n = keys.size();
   BigArray<KeyEntry> entries(n);
+  // The keys added more than once, in the order of the records: each walk
+  // over the records meets them in that order.
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> repeats = keys.Repeats();
+  std::size_t next_repeat = 0;
+  const auto count_of = [&](std::uint32_t position) -> std::uint32_t {
+    if (next_repeat == repeats.size() || repeats[next_repeat].first != position) return 1;
+    return 1 + repeats[next_repeat++].second;
+  };
   const auto less = [&records](const KeyEntry& a, const KeyEntry& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     return CompareKeys(records.At(a.position), records.At(b.position)) < 0;
@@ -313,7 +339,7 @@ OrderedWords SortDistinctKeys(const KeySet& keys) {
   if (n < kBuckets) {
     std::size_t i = 0;
     for (std::uint32_t p = 0; p != records.end(); p = records.Next(p))
-      entries[i++] = {KeyPrefix(records.At(p)), p};
+      entries[i++] = {KeyPrefix(records.At(p)), p, count_of(p)};
     std::sort(entries.begin(), entries.end(), less);
   } else {
     // Prefixes are cheap to take again, cheaper than a second array of them.
@@ -328,7 +354,7 @@ OrderedWords SortDistinctKeys(const KeySet& keys) {
     std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
     for (std::uint32_t p = 0; p != records.end(); p = records.Next(p)) {
       const std::uint64_t prefix = KeyPrefix(records.At(p));
-      entries[next[prefix >> kBucketShift]++] = {prefix, p};
+      entries[next[prefix >> kBucketShift]++] = {prefix, p, count_of(p)};
     }
     std::vector<KeyEntry> scratch(largest);
     for (std::size_t b = 0; b < kBuckets; ++b) {
@@ -352,11 +378,11 @@ OrderedWords SortDistinctKeys(const KeySet& keys) {
   // words ahead.
   OrderedWords out;
   out.words.Reserve(n, records.word_bytes());
-  out.counts.reserve(n);
+  memory::ReserveHuge(out.counts, n);
   for (std::size_t i = 0; i < n; ++i) {
     if (i + kAhead < n) records.Prefetch(entries[i + kAhead].position);
     out.words.PushBack(records.At(entries[i].position));
-    out.counts.push_back(records.Count(entries[i].position));
+    out.counts.push_back(entries[i].count);
   }
   return out;
 }
