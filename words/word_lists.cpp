@@ -185,10 +185,7 @@ class KeySet {
   }
 
   // Starts fetching the slot a later lookup of `hash` begins at.
-  void Prefetch(std::uint64_t hash) const {
-    __builtin_prefetch(&slots_[Home(hash)]);
-    if (repeats_.size() != 0) __builtin_prefetch(&repeats_[Home(hash)]);
-  }
+  void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[Home(hash)]); }
   // Once that slot is in: starts fetching the word it holds, which the lookup
   // compares when the hashes match.
   void PrefetchMatch(std::uint64_t hash) const {
@@ -212,12 +209,14 @@ class KeySet {
   // only once a key is met twice: a list whose words all differ, the
   // ordering's hardest case, spends nothing on them.
   void CountAgain(std::size_t slot) {
-    if (repeats_.size() == 0) {
-      repeats_ = BigArray<std::uint32_t>(slots_.size());
-      std::memset(repeats_.begin(), 0, repeats_.size() * sizeof(std::uint32_t));
-    }
+    if (repeats_.size() == 0) [[unlikely]]
+      MakeRepeats();
     std::uint32_t& repeats = repeats_[slot];
     repeats += repeats != std::numeric_limits<std::uint32_t>::max() - 1;
+  }
+  [[gnu::noinline]] void MakeRepeats() {
+    repeats_ = BigArray<std::uint32_t>(slots_.size());
+    std::memset(repeats_.begin(), 0, repeats_.size() * sizeof(std::uint32_t));
   }
 
   // Tables grow beyond seven tenths full. Fuller, linear probing runs long;
@@ -243,7 +242,7 @@ class KeySet {
 
   // Doubling moves each entry to its slot or to that slot plus the old size,
   // so walking the old table in order writes the new one almost in order.
-  void Rehash(std::size_t capacity) {
+  [[gnu::noinline]] void Rehash(std::size_t capacity) {
     BigArray<Slot> old = std::exchange(slots_, BigArray<Slot>(capacity));
     Clear(slots_);
     BigArray<std::uint32_t> old_repeats;
