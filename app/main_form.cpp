@@ -1,11 +1,15 @@
 #include "app/main_form.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "components/text_box.h"
 #include "text_loading/text_file.h"
 #include "words/word_lists.h"
+#include "words/word_search.h"
 
 using components::TObject;
 
@@ -15,6 +19,11 @@ namespace {
 // only say how often the progress dialog moves.
 constexpr std::size_t kIsolaPieceBytes = 4 << 20;
 constexpr std::size_t kOrdinaPieceWords = 256 * 1024;
+// A text up to this size is searched on the window's thread, in well under
+// a millisecond; a longer one on a thread of its own, so that the window
+// never stops answering, in pieces that move the progress dialog.
+constexpr std::size_t kSearchInlineBytes = 4 << 20;
+constexpr std::size_t kSearchPieceBytes = 16 << 20;
 }  // namespace
 
 TForm1::TForm1()
@@ -40,6 +49,7 @@ TForm1::TForm1()
   Memo1.SetAccessibleName("Testo");
   ListBox1.SetAccessibleName("Parole");
   ListBox2.SetAccessibleName("Parole in ordine alfabetico");
+  ListBox2.SetCounted(true);
 
   Apri1.OnClick = [this](TObject* sender) { Apri1Click(sender); };
   Esci1.OnClick = [this](TObject* sender) { Esci1Click(sender); };
@@ -48,6 +58,8 @@ TForm1::TForm1()
   Memo1.OnDropFile = [this](TObject* sender, const std::string& path) {
     Memo1DropFile(sender, path);
   };
+  ListBox1.OnShowInText = [this](TObject* sender) { ListBoxShowInText(sender); };
+  ListBox2.OnShowInText = [this](TObject* sender) { ListBoxShowInText(sender); };
 }
 
 void TForm1::Apri1Click(TObject* /*Sender*/) {
@@ -83,7 +95,7 @@ void TForm1::IsolaClick(TObject* /*Sender*/) {
 void TForm1::OrdinaClick(TObject* /*Sender*/) {
   const containers::PackedStrings& word_list = ListBox1.Items();
   const containers::PackedStrings& ordered = ListBox2.Items();
-  containers::PackedStrings more;
+  words::OrderedWords more;
   // Progress counts the ordered list's words taken in, then the word list's,
   // then the word list's once more for the sort.
   auto order = [&](std::atomic<std::size_t>& done) {
@@ -96,5 +108,41 @@ void TForm1::OrdinaClick(TObject* /*Sender*/) {
   };
   components::RunInBackground("Ordinamento delle parole...", ordered.size() + 2 * word_list.size(),
                               /*cancellable=*/false, order);
-  ListBox2.AddItems(std::move(more));
+  ListBox2.AddItems(std::move(more.words), std::move(more.counts));
+}
+
+void TForm1::ListBoxShowInText(TObject* Sender) {
+  const auto& list = dynamic_cast<const components::TListBox&>(*Sender);
+  if (list.ItemIndex() < 0) return;
+  const std::string_view word = list.Items()[static_cast<std::size_t>(list.ItemIndex())];
+  components::TextBox& box = *Memo1.Editor();
+  // The box's bytes where they lie, on either side of its gap.
+  const text_editing::ByteSpan text = box.Document().All();
+  const std::size_t from = std::max(box.Anchor(), box.Caret());
+  std::size_t found = words::kNotFound;
+  if (text.size() <= kSearchInlineBytes) {
+    found = words::FindNextWholeWord(text.head, text.tail, word, from);
+  } else {
+    // From the selection to the end, then from the start up to it.
+    auto search = [&](std::atomic<std::size_t>& done) {
+      for (const auto& [begin, end] :
+           {std::pair{from, text.size()}, std::pair{std::size_t{0}, from}}) {
+        for (std::size_t at = begin; at < end && found == words::kNotFound;
+             at += kSearchPieceBytes) {
+          found = words::FindWholeWord(text.head, text.tail, word, at,
+                                       std::min(end, at + kSearchPieceBytes));
+          done += kSearchPieceBytes;
+        }
+      }
+    };
+    if (!components::RunInBackground("Ricerca nel testo...", text.size(), /*cancellable=*/true,
+                                     search)) {
+      return;
+    }
+  }
+  if (found == words::kNotFound) {
+    components::Application->ShowMessage("Parola non trovata nel testo.");
+    return;
+  }
+  box.SetSelection(found, found + word.size());
 }

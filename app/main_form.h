@@ -3,8 +3,9 @@
 // The form holds all of the program's data in its controls: the text in
 // Memo1, the words in text order in ListBox1, the ordered words in ListBox2.
 // Each handler reads the controls, calls the word or loading code, and writes
-// the controls; no command clears a list. Failures are not caught here: they
-// travel to the application's error box and the program goes on.
+// the controls; no command clears a list. Beside each ordered word, ListBox2
+// keeps how many times its key stood in the word list when "Ordina " made it. Failures are not
+// caught here: they travel to the application's error box and the program goes on.
 #pragma once
 
 #include "components/forms.h"
@@ -35,6 +36,12 @@ class TForm1 : public components::TForm {
   void OrdinaClick(components::TObject* Sender);
   // A file dropped on Memo1: loaded as "Apri..." loads the file it is given.
   void Memo1DropFile(components::TObject* Sender, const std::string& path);
+  // "Mostra nel testo" on the current item of either list, the sender: selects
+  // in Memo1 the next place where the item's word stands as a whole word,
+  // ignoring case as "Ordina " does, after the selection and round past the
+  // end to the first. The focus stays in the list. When the word is nowhere
+  // in the text, an information box says so and nothing changes.
+  void ListBoxShowInText(components::TObject* Sender);
 
  private:
   void LoadFile(const std::string& path);

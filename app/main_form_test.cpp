@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "components/list_view.h"
 #include "components/text_box.h"
@@ -514,12 +516,6 @@ TEST_F(MainFormTest, ListsCopyTheCurrentItemAndSearchAsYouType) {
   EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("città"));
 }
 
-TEST_F(MainFormTest, ControlsHaveAccessibleNames) {
-  EXPECT_EQ(form_.Memo1.Widget()->accessibleName(), "Testo");
-  EXPECT_EQ(form_.ListBox1.Widget()->accessibleName(), "Parole");
-  EXPECT_EQ(form_.ListBox2.Widget()->accessibleName(), "Parole in ordine alfabetico");
-}
-
 // A text of many lines, longer than the pieces a load is cut into.
 std::string ManyLines(const char* line_end, int lines = 40'000) {
   std::string text;
@@ -533,6 +529,191 @@ testing::AssertionResult SameText(std::string_view actual, std::string_view expe
   const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
   return testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
                                      << ", first difference at byte " << (a - actual.begin());
+}
+
+// "Mostra nel testo" driven as a user drives it: an item of a list made
+// current, Enter pressed in the list. Boxes are answered by the test.
+class ShowInTextTest : public MainFormTest {
+ protected:
+  struct Box {
+    QMessageBox::Icon icon;
+    QString text;
+  };
+  void SetUp() override {
+    Application->SetModalRunner([this](QDialog& dialog) {
+      if (auto* box = qobject_cast<QMessageBox*>(&dialog))
+        boxes_.push_back({box->icon(), box->text()});
+      return int(QMessageBox::Ok);
+    });
+    form_.Show();
+    QApplication::setActiveWindow(form_.Widget());
+  }
+  void TearDown() override { Application->SetModalRunner(nullptr); }
+
+  // Enter on the item at `row` of `list`, the list focused.
+  void Enter(components::TListBox& list, int row) {
+    list.View()->setFocus();
+    list.View()->SetCurrentRow(row);
+    QTest::keyClick(list.View(), Qt::Key_Return);
+  }
+  std::pair<std::size_t, std::size_t> Selected() const {
+    return {form_.Memo1.Editor()->Anchor(), form_.Memo1.Editor()->Caret()};
+  }
+
+  std::vector<Box> boxes_;
+};
+
+struct ShowCase {
+  const char* name;
+  std::string text;
+  std::string word;
+  std::pair<std::size_t, std::size_t> before;  // the selection: anchor, caret
+  std::pair<std::size_t, std::size_t> after;
+};
+
+TEST_F(ShowInTextTest, SelectsTheNextWholeWordAfterTheSelectionAndKeepsTheFocus) {
+  const std::vector<ShowCase> cases = {
+      {"at the text's start", "parola e altro", "PAROLA", {0, 0}, {0, 6}},
+      {"at the text's end", "altro parola", "parola", {0, 0}, {6, 12}},
+      {"not inside longer words",
+       "parolaccia riparola paroladi parola.",
+       "parola",
+       {0, 0},
+       {29, 35}},
+      {"after a line break, before another", "prima\r\nparola\r\n", "parola", {0, 0}, {7, 13}},
+      {"case folded both ways", "xx ParolA", "pArOla", {0, 0}, {3, 9}},
+      {"accented letters keep their case", "\xc8stato \xe8stato", "\xe8stato", {0, 0}, {7, 13}},
+      {"beside the right single quote", "l\x92parola", "parola", {0, 0}, {2, 8}},
+      {"after the selection", "parola parola", "parola", {0, 6}, {7, 13}},
+      {"after a selection made backwards", "parola parola", "parola", {6, 0}, {7, 13}},
+      {"round past the end", "parola parola", "parola", {7, 13}, {0, 6}},
+      {"the only one, the caret inside it", "xx parola", "parola", {5, 5}, {3, 9}},
+  };
+  for (const ShowCase& c : cases) {
+    form_.Memo1.SetText(c.text);
+    form_.Memo1.Editor()->SetSelection(c.before.first, c.before.second);
+    form_.ListBox1.AddItem(c.word);
+    Enter(form_.ListBox1, form_.ListBox1.View()->RowCount() - 1);
+    EXPECT_EQ(Selected(), c.after) << c.name;
+    EXPECT_EQ(QApplication::focusWidget(), form_.ListBox1.View()) << c.name;
+  }
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// Enter again and again goes from one place to the next and round, from
+// either list; the ordered list finds its word whatever its case there.
+TEST_F(ShowInTextTest, EnterAgainGoesOnToTheNextOccurrenceAndRound) {
+  form_.Memo1.SetText("Notte e albero, notte.\r\nNOTTE\r\n");
+  form_.Isola.Click();
+  form_.Ordina.Click();
+  ASSERT_EQ(form_.ListBox2.Items().ToVector(), (Words{"albero", "Notte"}));
+  const std::vector<std::pair<std::size_t, std::size_t>> expected = {
+      {0, 5}, {16, 21}, {24, 29}, {0, 5}};
+  Enter(form_.ListBox2, 1);
+  EXPECT_EQ(Selected(), expected[0]);
+  for (std::size_t i = 1; i < expected.size(); ++i) {
+    QTest::keyClick(form_.ListBox2.View(), Qt::Key_Return);  // no setFocus in between
+    EXPECT_EQ(Selected(), expected[i]) << "Enter " << i + 1;
+    EXPECT_EQ(QApplication::focusWidget(), form_.ListBox2.View());
+  }
+  // A double-click on an item of the word list: the next "albero".
+  QTest::mouseDClick(form_.ListBox1.View()->viewport(), Qt::LeftButton, {},
+                     form_.ListBox1.View()->RowRect(1).center());
+  EXPECT_EQ(Selected(), (std::pair<std::size_t, std::size_t>{8, 14}));
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// The text changed since the list was made: the word is nowhere.
+TEST_F(ShowInTextTest, AWordNoLongerInTheTextIsSaidAndNothingChanges) {
+  form_.Memo1.SetText("parola parola\r\n");
+  form_.Isola.Click();
+  form_.Memo1.SetText("parolaccia, riparola; 2parolai\r\n");
+  form_.Memo1.Editor()->SetSelection(2, 5);
+  Enter(form_.ListBox1, 0);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].icon, QMessageBox::Information);
+  EXPECT_EQ(boxes_[0].text, "Parola non trovata nel testo.");
+  EXPECT_EQ(Selected(), (std::pair<std::size_t, std::size_t>{2, 5}));
+  EXPECT_EQ(form_.Memo1.Text(), "parolaccia, riparola; 2parolai\r\n");
+  EXPECT_EQ(QApplication::focusWidget(), form_.ListBox1.View());
+}
+
+// Typing leaves the box's bytes in two pieces, split where the typing was: a
+// word typed in the middle straddles the split, and is found whole.
+TEST_F(ShowInTextTest, FindsAWordThatStraddlesTheBoxsGap) {
+  form_.Memo1.SetText("xx parla yy\r\n");
+  form_.Memo1.Editor()->SetSelection(6, 6);
+  QTest::keyClicks(form_.Memo1.Editor(), "o");
+  // (Text() would close the gap: the pieces are read as they lie.)
+  const text_editing::ByteSpan pieces = form_.Memo1.Editor()->Document().All();
+  ASSERT_TRUE(pieces == "xx parola yy\r\n");
+  ASSERT_GT(pieces.head.size(), 3u);
+  ASSERT_LT(pieces.head.size(), 9u);
+  form_.ListBox1.AddItem("parola");
+  form_.Memo1.Editor()->SetSelection(0, 0);
+  Enter(form_.ListBox1, 0);
+  EXPECT_EQ(Selected(), (std::pair<std::size_t, std::size_t>{3, 9}));
+}
+
+// A text too long to search on the window's thread is searched on another,
+// with the same answers.
+TEST_F(ShowInTextTest, ALongTextIsSearchedToItsEnd) {
+  std::string text = ManyLines("\r\n", 400'000);  // some 8 MB
+  ASSERT_GT(text.size(), std::size_t{6} << 20);
+  const std::size_t last = text.size();
+  text += "Ultimissima\r\n";
+  form_.Memo1.SetText(text);
+  form_.ListBox1.AddItem("ULTIMISSIMA");
+  form_.ListBox1.AddItem("assente");
+  Enter(form_.ListBox1, 0);
+  EXPECT_EQ(Selected(), (std::pair<std::size_t, std::size_t>{last, last + 11}));
+  QTest::keyClick(form_.ListBox1.View(), Qt::Key_Return);  // round to itself
+  EXPECT_EQ(Selected(), (std::pair<std::size_t, std::size_t>{last, last + 11}));
+  Enter(form_.ListBox1, 1);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "Parola non trovata nel testo.");
+  EXPECT_EQ(Selected(), (std::pair<std::size_t, std::size_t>{last, last + 11}));
+}
+
+// Each ordered item keeps the count its own "Ordina " gave it: how many
+// times its key stood in the whole word list then.
+TEST_F(MainFormTest, OrderedItemsKeepTheCountsOfTheirOwnOrdering) {
+  components::ListView* ordered = form_.ListBox2.View();
+  form_.Memo1.SetText("Notte albero notte casale\r\n");
+  form_.Isola.Click();
+  form_.Ordina.Click();
+  form_.Memo1.SetText("barca Albero BARCA NOTTE zanzara\r\n");
+  form_.Isola.Click();
+  form_.Ordina.Click();
+  struct Item {
+    std::string word;
+    QString count;
+  };
+  const std::vector<Item> expected = {{"albero", "1 volta"},
+                                      {"casale", "1 volta"},
+                                      {"Notte", "2 volte"},
+                                      {"barca", "2 volte"},
+                                      {"zanzara", "1 volta"}};
+  ASSERT_EQ(ordered->RowCount(), 5);
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(ordered);
+  for (int row = 0; row < 5; ++row) {
+    EXPECT_EQ(form_.ListBox2.Items()[row], expected[row].word);
+    EXPECT_EQ(list->child(row)->text(QAccessible::Description), expected[row].count) << row;
+  }
+  ordered->CopyAllWithCounts();
+  EXPECT_EQ(QApplication::clipboard()->text(),
+            "albero\t1\ncasale\t1\nNotte\t2\nbarca\t2\nzanzara\t1\n");
+  // The word list counts nothing.
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(form_.ListBox1.View())
+                ->child(0)
+                ->text(QAccessible::Description),
+            "");
+}
+
+TEST_F(MainFormTest, ControlsHaveAccessibleNames) {
+  EXPECT_EQ(form_.Memo1.Widget()->accessibleName(), "Testo");
+  EXPECT_EQ(form_.ListBox1.Widget()->accessibleName(), "Parole");
+  EXPECT_EQ(form_.ListBox2.Widget()->accessibleName(), "Parole in ordine alfabetico");
 }
 
 TEST_F(OpenFileTest, ALongLoadGivesTheWholeTextAndNothingToUndo) {

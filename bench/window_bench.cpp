@@ -5,12 +5,15 @@
 // undo and a selection dragged over a screen. Usage: window_bench
 // [megabytes...] (default 10) for prose, or window_bench --distinct
 // [millions...] for a text of that many words that all differ, where
-// "Ordina " has the most to do, or window_bench --shapes for the texts that
-// are hardest on the memo. With --listen first, a screen reader's stand-in
-// hears every announcement of the text box (each text turned into UTF-8, as
-// the accessibility bus does); run under a real one by starting it with the
-// accessibility bus up and QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 instead
-// (bench/screen_reader_bench.sh). Compare the peaks with a run without.
+// "Ordina " has the most to do (and "Copia con le frequenze" copies the most),
+// or window_bench --shapes for the texts that are hardest on the memo, or
+// window_bench --show [megabytes...] (default 100) for "Mostra nel testo" on a
+// word that stands only at the very end of the text. With --listen first, a
+// screen reader's stand-in hears every announcement of the text box (each
+// text turned into UTF-8, as the accessibility bus does); run under a real one
+// by starting it with the accessibility bus up and
+// QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 instead (bench/screen_reader_bench.sh).
+// Compare the peaks with a run without.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -274,6 +277,51 @@ void DistinctWords(components::TApplication& application, const QTemporaryDir& d
   Time("Ordina again", [&] { form.Ordina.Click(); });
   std::printf("  %zu words, %zu in order\n", form.ListBox1.Items().size(),
               form.ListBox2.Items().size());
+  components::ListView* ordered = form.ListBox2.View();
+  std::printf("  %-14s %8.1f MB for %d counts\n", "counts held",
+              static_cast<double>(ordered->CountBytes()) / 1e6, ordered->RowCount());
+  Time("copy counted", [&] { ordered->CopyAllWithCounts(); });
+  std::printf("  %-14s %8.0f MB of text\n", "",
+              static_cast<double>(QGuiApplication::clipboard()->text().size()) * 2 / 1e6);
+}
+
+// "Mostra nel testo" from Enter to the selection, for a word that stands only
+// at the very end of `megabytes` of prose: once with the text as loaded, in
+// one piece, and once after an edit at its middle has split it in two; then
+// a word that is nowhere (the information box answered at once).
+void ShowInText(components::TApplication& application, const QTemporaryDir& dir,
+                std::size_t megabytes) {
+  std::string text = bench::MakeProse(megabytes << 20);
+  text += "Zyzzyvarum\r\n";
+  OfferFile(application, dir.filePath(QString("show-%1.txt").arg(megabytes)), text);
+  TForm1 form;
+  form.Show();
+  QApplication::setActiveWindow(form.Widget());
+  QApplication::processEvents();
+  std::printf("%zu MB of text, a word only at its end:\n", megabytes);
+  Time("Apri...", [&] { form.Apri1.Click(); });
+  form.ListBox1.AddItem("zyzzyvarum");
+  form.ListBox1.AddItem("nullissimo");
+  components::ListView* list = form.ListBox1.View();
+  components::TextBox* box = form.Memo1.Editor();
+  list->setFocus();
+  auto show = [&](const char* what, int row) {
+    box->SetSelection(0, 0);
+    list->SetCurrentRow(row);
+    Time(what, [&] { Key(list, Qt::Key_Return); });
+    std::printf("  %-14s selection %zu to %zu of %zu\n", "", box->Anchor(), box->Caret(),
+                box->Document().Size());
+  };
+  show("Enter", 0);
+  box->SetSelection(box->Document().Size() / 2, box->Document().Size() / 2);
+  Key(box, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));  // the gap now at the middle
+  const text_editing::ByteSpan pieces = box->Document().All();
+  std::printf("  %-14s pieces of %zu and %zu bytes\n", "edited", pieces.head.size(),
+              pieces.tail.size());
+  list->setFocus();
+  show("Enter, split", 0);
+  application.SetModalRunner([](QDialog&) { return int(QDialog::Accepted); });
+  show("Enter, none", 1);
 }
 
 int main(int argc, char** argv) {
@@ -289,6 +337,12 @@ int main(int argc, char** argv) {
   }
   if (argc > 1 && std::string_view(argv[1]) == "--shapes") {
     HardShapes(application, dir);
+    return 0;
+  }
+  if (argc > 1 && std::string_view(argv[1]) == "--show") {
+    for (int a = 2; a < argc || a == 2; ++a) {
+      ShowInText(application, dir, a < argc ? std::strtoul(argv[a], nullptr, 10) : 100);
+    }
     return 0;
   }
   if (argc > 1 && std::string_view(argv[1]) == "--distinct") {

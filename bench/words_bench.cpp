@@ -10,6 +10,7 @@
 
 #include "bench/corpus.h"
 #include "words/word_lists.h"
+#include "words/word_search.h"
 
 namespace {
 
@@ -192,6 +193,39 @@ void BM_CountLineFeeds(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_CountLineFeeds)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// ---- Finding a word in the text --------------------------------------------
+
+// "Mostra nel testo" at its slowest: a word that stands only at the very end
+// of the prose, in one piece (first arg 0) or cut in two at the middle as a
+// gap buffer holds it after an edit there (1). The second arg picks the
+// word: 0 begins and ends with rare letters, 1 with common ones ("s", "e"),
+// so that many places of the text are looked at closely.
+const std::string& ProseEndingInTwoWords(std::size_t bytes) {
+  static const std::string text = bench::MakeProse(bytes) + "Zyzzyvarum Sopraccassette\r\n";
+  return text;
+}
+
+void BM_FindWordAtTheEnd(benchmark::State& state) {
+  const std::string& text = ProseEndingInTwoWords(std::size_t{100} << 20);
+  const std::string_view whole = text;
+  const std::size_t cut = state.range(0) == 0 ? text.size() : text.size() / 2;
+  const std::string_view word = state.range(1) == 0 ? "zyzzyvarum" : "sopraccassette";
+  std::size_t found = 0;
+  for (auto _ : state) {
+    found = words::FindNextWholeWord(whole.substr(0, cut), whole.substr(cut), word, 0);
+    benchmark::DoNotOptimize(found);
+  }
+  if (found != whole.find(state.range(1) == 0 ? "Zyzzyvarum" : "Sopraccassette"))
+    state.SkipWithError("not found at the end");
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_FindWordAtTheEnd)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -151,6 +151,13 @@ void TApplication::HandleException(std::exception_ptr failure) {
   }
 }
 
+void TApplication::ShowMessage(std::string_view text) {
+  QMessageBox box(QMessageBox::Information, DialogTitle(), DecodeWindows1252(text), QMessageBox::Ok,
+                  DialogParent());
+  box.setWindowModality(Qt::ApplicationModal);
+  ExecModal(box);
+}
+
 int TApplication::ExecModal(QDialog& dialog) {
   return modal_runner_ ? modal_runner_(dialog) : dialog.exec();
 }

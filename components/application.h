@@ -2,8 +2,9 @@
 // `Application` once constructed, as form code expects; and Halt.
 //
 // It owns Qt's application object and the forms, runs the event loop, shows a
-// handler's failure in the program's one error box, and runs every modal
-// dialog through one seam (ExecModal) that tests replace so nothing blocks.
+// handler's failure in the program's one error box and a command's notice in
+// an information box, and runs every modal dialog through one seam
+// (ExecModal) that tests replace so nothing blocks.
 // It does not own any widget but the forms' windows, through the forms.
 #pragma once
 
@@ -58,6 +59,10 @@ class TApplication {
   // modal error box: its message, plus "." when the message's last character
   // is above "."; the title as caption. A std::bad_alloc reads "Out of memory".
   void HandleException(std::exception_ptr failure);
+
+  // Shows `text` (Windows-1252 bytes) in a modal information box with one OK
+  // button, the title as caption.
+  void ShowMessage(std::string_view text);
 
   // Runs a dialog modally and answers its result. Tests replace the runner.
   using ModalRunner = std::function<int(QDialog& dialog)>;

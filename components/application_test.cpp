@@ -88,6 +88,20 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"NotAnException", [] { throw 42; }, "Unknown failure."}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+// A notice is not a failure: an information box, its text as given, no
+// full stop added.
+TEST_F(ErrorBoxTest, AMessageShowsOneInformationBox) {
+  Application->ShowMessage("Parola non trovata nel testo");
+  Application->ShowMessage("Citt\xe0.");
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[0].text, "Parola non trovata nel testo");
+  EXPECT_EQ(boxes_[1].text, QString::fromUtf8("Città."));
+  EXPECT_EQ(boxes_[0].caption, QFile::decodeName(Application->Title().c_str()));
+  EXPECT_EQ(boxes_[0].icon, QMessageBox::Information);
+  EXPECT_EQ(boxes_[0].buttons, 1);
+  EXPECT_EQ(boxes_[0].modality, Qt::ApplicationModal);
+}
+
 TEST(ApplicationTest, QtsOwnTextsAreItalian) {
   QPlainTextEdit editor;
   std::unique_ptr<QMenu> menu(editor.createStandardContextMenu());

@@ -1,5 +1,6 @@
 // What screen readers are told of a list view: a list whose children are
-// list items, named by their exact text, one per row.
+// list items, named by their exact text, one per row, and described by their
+// count in a list that counts ("12 volte").
 //
 // A list holds millions of rows, so an item's interface is made only when a
 // screen reader asks for that row, and only a bounded number are kept.

@@ -1,5 +1,6 @@
 // TListBox: a single-selection, unsorted list of texts with rows 13 pixels
-// high (more when the desktop's font needs it).
+// high (more when the desktop's font needs it), each item with an optional
+// count of how often it occurred.
 //
 // Items are kept packed (see containers/packed_strings.h) and only the rows on
 // screen are decoded, so lists of millions of items stay light and quick. The
@@ -7,7 +8,9 @@
 // what screen readers see.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "components/form.h"
 #include "containers/packed_strings.h"
@@ -28,6 +31,17 @@ class TListBox : public TControl {
   // append that would pass that throws "List index out of bounds" and
   // changes nothing.
   void AddItems(containers::PackedStrings&& items);
+  // The same with a count beside each item, which a counted list shows.
+  void AddItems(containers::PackedStrings&& items, std::vector<std::uint32_t>&& counts);
+  // Whether the list shows its items' counts (see ListView).
+  void SetCounted(bool counted);
+
+  // The current item's index, -1 when there is none.
+  int ItemIndex() const;
+
+  // "Mostra nel testo" on the current item: its context menu entry, Enter, or
+  // a double-click on an item.
+  TNotifyEvent OnShowInText;
 
   ListView* View() const;
 };

@@ -9,13 +9,17 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
+#include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "components/application.h"
 #include "components/list_view.h"
 
 namespace components {
@@ -282,6 +286,184 @@ TEST_F(ListBoxTest, ScreenReadersSeeAListOfItemsNamedByTheirText) {
   ASSERT_NE(list->focusChild(), nullptr);
   EXPECT_EQ(list->indexOfChild(list->focusChild()), 100'001);
   EXPECT_TRUE(list->focusChild()->state().focused);
+}
+
+// "Mostra nel testo" is asked for in three ways, each on the current item,
+// and the list keeps the focus. The list only asks: the form searches.
+TEST_F(ListBoxTest, EnterADoubleClickAndTheMenuAskToShowTheCurrentItemInTheText) {
+  Fill(20);
+  Shown();
+  std::vector<int> asked;
+  TObject* sender = nullptr;
+  list_.OnShowInText = [&](TObject* s) {
+    sender = s;
+    asked.push_back(list_.ItemIndex());
+  };
+  QTest::keyClick(view_, Qt::Key_Return);  // no current item: nothing to show
+  EXPECT_TRUE(asked.empty());
+  QTest::keyClick(view_, Qt::Key_Down);
+  QTest::keyClick(view_, Qt::Key_Return);
+  QTest::keyClick(view_, Qt::Key_Enter, Qt::KeypadModifier);
+  QTest::keyClick(view_, Qt::Key_Return, Qt::ControlModifier);  // not Enter alone
+  QTest::mouseDClick(view_->viewport(), Qt::LeftButton, {}, view_->RowRect(4).center());
+  QTest::mouseDClick(view_->viewport(), Qt::RightButton, {}, view_->RowRect(5).center());
+  QTest::keyClick(view_, Qt::Key_Menu);
+  QMenu* menu = OpenMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->actions().value(0), MenuEntry(menu, "Mostra nel testo"));
+  EXPECT_TRUE(MenuEntry(menu, "Mostra nel testo")->isEnabled());
+  MenuEntry(menu, "Mostra nel testo")->trigger();
+  menu->close();
+  EXPECT_EQ(asked, (std::vector<int>{0, 0, 4, 4}));
+  EXPECT_EQ(sender, &list_);
+  EXPECT_EQ(QApplication::focusWidget(), view_);
+
+  view_->SetCurrentRow(-1);
+  QTest::keyClick(view_, Qt::Key_Menu);
+  menu = OpenMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_FALSE(MenuEntry(menu, "Mostra nel testo")->isEnabled());
+  menu->close();
+}
+
+// Nothing a list's handler throws unwinds through Qt: it reaches the error
+// box, once, and the list goes on.
+TEST_F(ListBoxTest, AFailureInAListsHandlerShowsOneErrorBox) {
+  std::vector<QString> boxes;
+  Application->SetModalRunner([&](QDialog& dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) boxes.push_back(box->text());
+    return int(QMessageBox::Ok);
+  });
+  Fill(10);
+  Shown();
+  view_->SetCurrentRow(2);
+  view_->on_show_in_text = [] { throw std::runtime_error("Guasto"); };
+  struct Way {
+    const char* name;
+    std::function<void()> ask;
+  };
+  const std::vector<Way> ways = {
+      {"Enter", [&] { QTest::keyClick(view_, Qt::Key_Return); }},
+      {"double-click",
+       [&] {
+         QTest::mouseDClick(view_->viewport(), Qt::LeftButton, {}, view_->RowRect(3).center());
+       }},
+      {"menu",
+       [&] {
+         QTest::keyClick(view_, Qt::Key_Menu);
+         QMenu* menu = OpenMenu();
+         ASSERT_NE(menu, nullptr);
+         MenuEntry(menu, "Mostra nel testo")->trigger();
+         menu->close();
+       }},
+  };
+  for (const Way& way : ways) {
+    boxes.clear();
+    way.ask();
+    EXPECT_EQ(boxes, (std::vector<QString>{"Guasto."})) << way.name;
+  }
+  Application->SetModalRunner(nullptr);
+  QTest::keyClick(view_, Qt::Key_Down);
+  EXPECT_EQ(view_->CurrentRow(), 4);
+}
+
+// A counted list says each item's count in its tooltip and to screen
+// readers, and copies every item with its count; a list without counts
+// says none and offers no such copy.
+TEST_F(ListBoxTest, ACountedListShowsAndCopiesEachItemsCount) {
+  const std::string long_word = "precipitevolissimevolmente" + std::string(20, 'x');
+  list_.AddItems(containers::PackedStrings{"albero", "tavolo\tsedia", long_word},
+                 std::vector<std::uint32_t>{12, 1, 3});
+  Shown();
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view_);
+  auto tooltip_over = [&](int row) {
+    QHelpEvent help(QEvent::ToolTip, view_->RowRect(row).center(),
+                    view_->viewport()->mapToGlobal(view_->RowRect(row).center()));
+    QApplication::sendEvent(view_->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+
+  // Without counts shown: no count anywhere, only the long word's text.
+  EXPECT_EQ(list->child(0)->text(QAccessible::Description), "");
+  EXPECT_EQ(view_->ToolTipText(0), "");
+  EXPECT_EQ(view_->ToolTipText(2), QString::fromStdString(long_word));
+  QTest::keyClick(view_, Qt::Key_Menu);
+  ASSERT_NE(OpenMenu(), nullptr);
+  EXPECT_FALSE(MenuEntry(OpenMenu(), "Copia con le frequenze")->isVisible());
+  OpenMenu()->close();
+
+  list_.SetCounted(true);
+  struct Case {
+    int row;
+    QString said;
+    QString tooltip;
+  };
+  const std::vector<Case> cases = {
+      {0, "12 volte", "12 volte"},
+      {1, "1 volta", "1 volta"},
+      {2, "3 volte", QString::fromStdString(long_word) + "\n3 volte"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(list->child(c.row)->text(QAccessible::Description), c.said) << c.row;
+    EXPECT_EQ(list->child(c.row)->text(QAccessible::Name), view_->ItemText(c.row)) << c.row;
+    EXPECT_EQ(tooltip_over(c.row), c.tooltip) << c.row;
+  }
+
+  QGuiApplication::clipboard()->setText(QStringLiteral("prima"));
+  QTest::keyClick(view_, Qt::Key_Menu);
+  QMenu* menu = OpenMenu();
+  ASSERT_NE(menu, nullptr);
+  QAction* copy = MenuEntry(menu, "Copia con le frequenze");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(copy->isVisible());
+  copy->trigger();
+  menu->close();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            QString::fromStdString("albero\t12\ntavolo\tsedia\t1\n" + long_word + "\t3\n"));
+}
+
+// Items appended with and without counts keep each its own: the count of an
+// item never moves to another.
+TEST_F(ListBoxTest, CountsStayWithTheirItemsAcrossAppends) {
+  list_.SetCounted(true);
+  list_.AddItems(containers::PackedStrings{"primo", "secondo"}, {5, 1});
+  list_.AddItem("senza");
+  list_.AddItems(containers::PackedStrings{"terzo"}, {7});
+  list_.AddItems(containers::PackedStrings{}, {});
+  const std::vector<std::uint32_t> expected = {5, 1, 0, 7};
+  ASSERT_EQ(view_->RowCount(), 4);
+  for (int row = 0; row < 4; ++row) EXPECT_EQ(view_->Count(row), expected[row]) << row;
+  EXPECT_EQ(view_->CountText(2), "");
+  view_->CopyAllWithCounts();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "primo\t5\nsecondo\t1\nsenza\t\nterzo\t7\n");
+}
+
+// Ten million counted items: an item far down is described and its
+// tooltip shown without an object made per item.
+TEST_F(ListBoxTest, AnItemFarDownATenMillionItemListGivesItsCount) {
+  constexpr std::size_t kItems = 10'000'000;
+  containers::PackedStrings items;
+  items.Reserve(kItems, kItems * 8);
+  std::vector<std::uint32_t> counts(kItems);
+  for (std::size_t i = 0; i < kItems; ++i) {
+    items.PushBack("w" + std::to_string(i));
+    counts[i] = static_cast<std::uint32_t>(i % 3 == 0 ? 1 : i);
+  }
+  list_.SetCounted(true);
+  list_.AddItems(std::move(items), std::move(counts));
+  Shown();
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view_);
+  ASSERT_EQ(list->childCount(), 10'000'000);
+  QAccessibleInterface* far = list->child(9'999'998);
+  EXPECT_EQ(far->text(QAccessible::Name), "w9999998");
+  EXPECT_EQ(far->text(QAccessible::Description), "9999998 volte");
+  EXPECT_EQ(list->child(9'999'999)->text(QAccessible::Description), "1 volta");
+  QTest::keyClick(view_, Qt::Key_End);
+  const QPoint at = view_->RowRect(9'999'998).center();
+  QHelpEvent help(QEvent::ToolTip, at, view_->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(view_->viewport(), &help);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), "9999998 volte");
 }
 
 // The geometry is counted in rows, so no count of rows the list accepts

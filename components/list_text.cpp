@@ -89,4 +89,44 @@ QChar* WriteLines(const containers::PackedStrings& items, std::size_t first, std
   return reinterpret_cast<QChar*>(o);
 }
 
+QString CountText(std::uint32_t count) {
+  if (count == 0) return {};
+  return count == 1 ? QStringLiteral("1 volta") : QString::number(count) + QStringLiteral(" volte");
+}
+
+namespace {
+
+// The decimal digits of `count`; none for 0.
+std::size_t DigitsOf(std::uint32_t count) {
+  std::size_t digits = 0;
+  for (; count != 0; count /= 10) ++digits;
+  return digits;
+}
+
+}  // namespace
+
+std::size_t CountedLinesLength(const containers::PackedStrings& items, const std::uint32_t* counts,
+                               std::size_t first, std::size_t last) {
+  std::size_t length = LinesLength(items, first, last) + (last > first ? last - first : 0);
+  for (std::size_t i = first; i < last; ++i) length += DigitsOf(counts[i]);
+  return length;
+}
+
+QChar* WriteCountedLines(const containers::PackedStrings& items, const std::uint32_t* counts,
+                         std::size_t first, std::size_t last, QChar* out) {
+  char16_t* o = reinterpret_cast<char16_t*>(out);
+  for (std::size_t i = first; i < last; ++i) {
+    for (const char b : items[i])
+      *o++ = encoding::Windows1252ToUnicode(static_cast<unsigned char>(b));
+    *o++ = u'\t';
+    const std::size_t digits = DigitsOf(counts[i]);
+    std::uint32_t count = counts[i];
+    for (std::size_t d = digits; d > 0; --d, count /= 10)
+      o[d - 1] = static_cast<char16_t>(u'0' + count % 10);
+    o += digits;
+    *o++ = u'\n';
+  }
+  return reinterpret_cast<QChar*>(o);
+}
+
 }  // namespace components

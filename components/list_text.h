@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "containers/packed_strings.h"
@@ -42,5 +43,17 @@ std::size_t LinesLength(const containers::PackedStrings& items, std::size_t firs
 // feed, at `out`, which has room for LinesLength; answers the end written.
 QChar* WriteLines(const containers::PackedStrings& items, std::size_t first, std::size_t last,
                   QChar* out);
+
+// How often a word occurs, as a person reads it: "1 volta", "12 volte"; empty
+// for 0, which stands for a count not known.
+QString CountText(std::uint32_t count);
+
+// The same with counts, for a spreadsheet's two columns: each item, a tab,
+// its count in decimal digits (nothing for 0), a line feed. `counts` has one
+// count for each item.
+std::size_t CountedLinesLength(const containers::PackedStrings& items, const std::uint32_t* counts,
+                               std::size_t first, std::size_t last);
+QChar* WriteCountedLines(const containers::PackedStrings& items, const std::uint32_t* counts,
+                         std::size_t first, std::size_t last, QChar* out);
 
 }  // namespace components

@@ -112,5 +112,31 @@ TEST(WriteLinesTest, WritesEachItemsExactTextAndALineFeed) {
   EXPECT_EQ(LinesLength(items, 2, 2), 0u);
 }
 
+TEST(CountTextTest, SaysOnceAndTimes) {
+  struct Case {
+    std::uint32_t count;
+    const char* text;
+  };
+  for (const Case& c : {Case{0, ""}, Case{1, "1 volta"}, Case{2, "2 volte"}, Case{12, "12 volte"},
+                        Case{4'294'967'295u, "4294967295 volte"}}) {
+    EXPECT_EQ(CountText(c.count), QString::fromUtf8(c.text)) << c.count;
+  }
+}
+
+TEST(WriteCountedLinesTest, WritesEachItemATabItsCountAndALineFeed) {
+  const containers::PackedStrings items{"tavolo\tsedia", "\x80\x81\x8a\x9f", "citt\xe0", "ignoto",
+                                        "massimo"};
+  const std::uint32_t counts[] = {12, 1, 10, 0, 4'294'967'295u};
+  const std::size_t length = CountedLinesLength(items, counts, 0, items.size());
+  QString text(static_cast<qsizetype>(length), Qt::Uninitialized);
+  EXPECT_EQ(WriteCountedLines(items, counts, 0, items.size(), text.data()),
+            text.data() + text.size());
+  EXPECT_EQ(text, QString::fromUtf8("tavolo\tsedia\t12\n€\u0081ŠŸ\t1\ncittà\t10\nignoto\t\n"
+                                    "massimo\t4294967295\n"));
+  // A piece of the list, as a long copy writes it.
+  EXPECT_EQ(CountedLinesLength(items, counts, 1, 3), 4u + 5 + 2 * 2 + 1 + 2);
+  EXPECT_EQ(CountedLinesLength(items, counts, 2, 2), 0u);
+}
+
 }  // namespace
 }  // namespace components

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QTextDocument>
 #include <QToolTip>
 #include <algorithm>
 #include <exception>
@@ -35,6 +36,26 @@ constexpr int kTextMargin = 2;  // between the row's left edge and its text
 // Items decoded per piece of "Copia tutte le parole": some 10 to 20 ms each.
 constexpr std::size_t kCopyPieceItems = 256 * 1024;
 
+// Painting must not open a modal box: a failure is shown once the paint is
+// over.
+template <class Body>
+void ReportAfterPaint(QObject* context, Body&& body) noexcept {
+  try {
+    body();
+  } catch (...) {
+    try {
+      QMetaObject::invokeMethod(
+          context,
+          [failure = std::current_exception()] {
+            if (Application != nullptr) Application->HandleException(failure);
+          },
+          Qt::QueuedConnection);
+    } catch (...) {
+      // Nothing left to report with; the next paint tries again.
+    }
+  }
+}
+
 }  // namespace
 
 void ListView::CheckRoom(std::size_t have, std::size_t more, std::size_t max_rows) {
@@ -47,16 +68,26 @@ ListView::ListView(QWidget* parent, std::size_t max_rows)
     : QAbstractScrollArea(parent),
       max_rows_(std::min(max_rows, kMaxRows)),
       menu_(new QMenu(this)),
-      copy_(menu_->addAction(QStringLiteral("Copia"))),
-      copy_all_(menu_->addAction(QStringLiteral("Copia tutte le parole"))) {
+      show_in_text_(menu_->addAction(QStringLiteral("Mostra nel testo"))),
+      copy_(nullptr),
+      copy_all_(nullptr),
+      copy_with_counts_(nullptr) {
+  menu_->addSeparator();
+  copy_ = menu_->addAction(QStringLiteral("Copia"));
+  copy_all_ = menu_->addAction(QStringLiteral("Copia tutte le parole"));
+  copy_with_counts_ = menu_->addAction(QStringLiteral("Copia con le frequenze"));
+  copy_with_counts_->setVisible(false);
   InstallListAccessibility();
   setFocusPolicy(Qt::StrongFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);
-  QObject::connect(copy_, &QAction::triggered, [this] { CopyCurrent(); });
+  QObject::connect(show_in_text_, &QAction::triggered,
+                   [this] { ReportFailures([&] { ShowInText(); }); });
+  QObject::connect(copy_, &QAction::triggered, [this] { ReportFailures([&] { CopyCurrent(); }); });
   QObject::connect(copy_all_, &QAction::triggered, [this] { CopyAll(); });
+  QObject::connect(copy_with_counts_, &QAction::triggered, [this] { CopyAllWithCounts(); });
   MeasureRows();
   UpdateGeometry();
 }
@@ -73,16 +104,41 @@ void ListView::MeasureRows() {
   baseline_ = (row_height_ - above - below) / 2 + above;
 }
 
-void ListView::Append(containers::PackedStrings&& more) {
+void ListView::Append(containers::PackedStrings&& more) { Append(std::move(more), {}); }
+
+void ListView::Append(containers::PackedStrings&& more, std::vector<std::uint32_t>&& counts) {
   if (more.empty()) return;
-  CheckRoom(items_.size(), more.size(), max_rows_);
+  const std::size_t have = items_.size();
+  const std::size_t n = more.size();
+  CheckRoom(have, n, max_rows_);
+  // The counts' room is made first and the items appended all or nothing, so
+  // that a failure changes neither.
+  const bool with_counts = !counts.empty() || !counts_.empty();
+  const bool take_counts = have == 0 && counts.size() == n;
+  if (with_counts && !take_counts) counts_.reserve(have + n);
   if (items_.empty()) {
     items_ = std::move(more);
   } else {
-    items_.Append(more);  // all or nothing
+    items_.Append(more);
+  }
+  if (take_counts) {
+    counts_ = std::move(counts);
+  } else if (with_counts) {
+    counts_.resize(have, 0);
+    counts_.insert(counts_.end(), counts.begin(), counts.begin() + std::min(counts.size(), n));
+    counts_.resize(have + n, 0);
   }
   UpdateGeometry();
   viewport()->update();
+}
+
+std::uint32_t ListView::Count(int row) const {
+  return row >= 0 && static_cast<std::size_t>(row) < counts_.size() ? counts_[row] : 0;
+}
+
+void ListView::SetCounted(bool counted) {
+  counted_ = counted;
+  copy_with_counts_->setVisible(counted);
 }
 
 int ListView::TopRow() const { return verticalScrollBar()->value(); }
@@ -148,6 +204,21 @@ QString ListView::ItemText(int row) const {
 
 int ListView::TextWidth() const { return viewport()->width() - 2 * kTextMargin; }
 
+QString ListView::CountText(int row) const {
+  return counted_ ? components::CountText(Count(row)) : QString();
+}
+
+QString ListView::ToolTipText(int row) const {
+  if (row < 0 || row >= RowCount()) return {};
+  QString tip = MarkControls(ItemText(row));
+  if (fontMetrics().horizontalAdvance(tip) <= TextWidth()) tip.clear();
+  const QString count = CountText(row);
+  if (!count.isEmpty()) tip = tip.isEmpty() ? count : tip + u'\n' + count;
+  // A word such as "<b>parola" is shown as it is, not as markup.
+  if (Qt::mightBeRichText(tip)) tip = Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal);
+  return tip;
+}
+
 QString ListView::ShownText(int row, int width) const {
   return fontMetrics().elidedText(MarkControls(ItemText(row)), Qt::ElideRight, width);
 }
@@ -177,12 +248,21 @@ void ListView::CopyCurrent() const {
   if (current_ >= 0) QGuiApplication::clipboard()->setText(ItemText(current_));
 }
 
-void ListView::CopyAll() const {
+void ListView::CopyAll() const { CopyLines(/*with_counts=*/false); }
+
+void ListView::CopyAllWithCounts() const { CopyLines(/*with_counts=*/true); }
+
+void ListView::CopyLines(bool with_counts) const {
   // Out of memory for the text, most likely, is said in the error box.
   ReportFailures([&] {
     const CommandScope command;  // no input meanwhile, none kept for later
     const std::size_t n = items_.size();
-    QString text(static_cast<qsizetype>(LinesLength(items_, 0, n)), Qt::Uninitialized);
+    std::vector<std::uint32_t> none;  // for a list whose items have no counts
+    if (with_counts && counts_.empty()) none.resize(n, 0);
+    const std::uint32_t* counts = counts_.empty() ? none.data() : counts_.data();
+    const std::size_t length =
+        with_counts ? CountedLinesLength(items_, counts, 0, n) : LinesLength(items_, 0, n);
+    QString text(static_cast<qsizetype>(length), Qt::Uninitialized);
     QChar* out = text.data();
     // A fresh block of many megabytes: on 4 KiB pages, faulting it in costs
     // more than the decoding.
@@ -190,14 +270,23 @@ void ListView::CopyAll() const {
     const bool done =
         RunInPieces("Copia delle parole...", n, /*cancellable=*/true, [&](std::size_t from) {
           const std::size_t to = std::min(n, from + kCopyPieceItems);
-          out = WriteLines(items_, from, to, out);
+          out = with_counts ? WriteCountedLines(items_, counts, from, to, out)
+                            : WriteLines(items_, from, to, out);
           return to;
         });
     if (done) QGuiApplication::clipboard()->setText(text);
   });
 }
 
+void ListView::ShowInText() {
+  if (current_ >= 0 && on_show_in_text) on_show_in_text();
+}
+
 void ListView::paintEvent(QPaintEvent* /*event*/) {
+  ReportAfterPaint(this, [&] { Paint(); });
+}
+
+void ListView::Paint() {
   QPainter painter(viewport());
   const QFontMetrics metrics = fontMetrics();
   const int first = TopRow();
@@ -239,11 +328,19 @@ void ListView::paintEvent(QPaintEvent* /*event*/) {
 }
 
 void ListView::keyPressEvent(QKeyEvent* event) {
+  ReportFailures([&] { KeyPress(event); });
+}
+
+void ListView::KeyPress(QKeyEvent* event) {
   if (event->matches(QKeySequence::Copy)) {
     CopyCurrent();
     return;
   }
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+    ShowInText();
+    return;
+  }
   if (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
     ShowMenu(MenuPlaceForKeyboard());
     return;
@@ -287,32 +384,48 @@ void ListView::keyPressEvent(QKeyEvent* event) {
 }
 
 void ListView::mousePressEvent(QMouseEvent* event) {
-  const int row = RowAt(event->position().toPoint());
-  if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
-    if (row >= 0) SetCurrentRow(row);
-  }
-  press_row_ = event->button() == Qt::LeftButton ? row : -1;
-  press_pos_ = event->position().toPoint();
+  ReportFailures([&] {
+    const int row = RowAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
+      if (row >= 0) SetCurrentRow(row);
+    }
+    press_row_ = event->button() == Qt::LeftButton ? row : -1;
+    press_pos_ = event->position().toPoint();
+  });
 }
 
 void ListView::mouseMoveEvent(QMouseEvent* event) {
-  if (press_row_ < 0 || !(event->buttons() & Qt::LeftButton)) return;
-  if ((event->position().toPoint() - press_pos_).manhattanLength() <
-      QApplication::startDragDistance()) {
-    return;
-  }
-  // The item dragged out as text, as it would be copied.
-  auto* drag = new QDrag(this);
-  auto* data = new QMimeData;
-  data->setText(ItemText(press_row_));
-  drag->setMimeData(data);
-  press_row_ = -1;
-  drag->exec(Qt::CopyAction);
+  ReportFailures([&] {
+    if (press_row_ < 0 || !(event->buttons() & Qt::LeftButton)) return;
+    if ((event->position().toPoint() - press_pos_).manhattanLength() <
+        QApplication::startDragDistance()) {
+      return;
+    }
+    // The item dragged out as text, as it would be copied.
+    auto* drag = new QDrag(this);
+    auto* data = new QMimeData;
+    data->setText(ItemText(press_row_));
+    drag->setMimeData(data);
+    press_row_ = -1;
+    drag->exec(Qt::CopyAction);
+  });
+}
+
+void ListView::mouseDoubleClickEvent(QMouseEvent* event) {
+  ReportFailures([&] {
+    press_row_ = -1;  // no drag starts from a double-click
+    const int row = RowAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || row < 0) return;
+    SetCurrentRow(row);
+    ShowInText();
+  });
 }
 
 void ListView::contextMenuEvent(QContextMenuEvent* event) {
-  ShowMenu(event->reason() == QContextMenuEvent::Keyboard ? MenuPlaceForKeyboard()
-                                                          : event->globalPos());
+  ReportFailures([&] {
+    ShowMenu(event->reason() == QContextMenuEvent::Keyboard ? MenuPlaceForKeyboard()
+                                                            : event->globalPos());
+  });
 }
 
 QPoint ListView::MenuPlaceForKeyboard() const {
@@ -320,29 +433,35 @@ QPoint ListView::MenuPlaceForKeyboard() const {
 }
 
 void ListView::ShowMenu(QPoint global_pos) {
+  show_in_text_->setEnabled(current_ >= 0);
   copy_->setEnabled(current_ >= 0);
   copy_all_->setEnabled(RowCount() > 0);
+  copy_with_counts_->setEnabled(RowCount() > 0);
   menu_->popup(global_pos);
 }
 
 void ListView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  UpdateGeometry();
+  ReportFailures([&] { UpdateGeometry(); });
 }
 
 void ListView::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::FontChange) {
-    MeasureRows();
-    UpdateGeometry();
-    viewport()->update();
-  }
+  ReportFailures([&] {
+    if (event->type() == QEvent::FontChange) {
+      MeasureRows();
+      UpdateGeometry();
+      viewport()->update();
+    }
+  });
   QAbstractScrollArea::changeEvent(event);
 }
 
 void ListView::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
-  viewport()->update();
-  NotifyCurrent();
+  ReportFailures([&] {
+    viewport()->update();
+    NotifyCurrent();
+  });
 }
 
 void ListView::focusOutEvent(QFocusEvent* event) {
@@ -352,14 +471,16 @@ void ListView::focusOutEvent(QFocusEvent* event) {
 
 bool ListView::viewportEvent(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
-    auto* help = static_cast<QHelpEvent*>(event);
-    const int row = RowAt(help->pos());
-    const QString marked = MarkControls(ItemText(row));
-    if (row >= 0 && fontMetrics().horizontalAdvance(marked) > TextWidth()) {
-      QToolTip::showText(help->globalPos(), marked, viewport(), RowRect(row));
-    } else {
-      QToolTip::hideText();
-    }
+    ReportFailures([&] {
+      auto* help = static_cast<QHelpEvent*>(event);
+      const int row = RowAt(help->pos());
+      const QString tip = ToolTipText(row);
+      if (!tip.isEmpty()) {
+        QToolTip::showText(help->globalPos(), tip, viewport(), RowRect(row));
+      } else {
+        QToolTip::hideText();
+      }
+    });
     return true;
   }
   return QAbstractScrollArea::viewportEvent(event);

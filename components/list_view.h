@@ -13,10 +13,19 @@
 //
 // Keys: the arrows, Home, End, PgUp and PgDn move the current row; typing
 // finds the next item that starts with what was typed, folding case as Qt
-// does; Ctrl+C copies the current item. The context menu (the mouse, the
-// Menu key, Shift+F10) copies the current item or all of them.
+// does; Ctrl+C copies the current item; Enter asks for the current item to be
+// shown in the text, as a double-click on an item does. The context menu (the
+// mouse, the Menu key, Shift+F10) offers the same, and copies the current
+// item or all of them.
 //
-// Not here: sorting, several selected rows, editing, horizontal scrolling.
+// Counts: a list can keep a count beside each item (how many times the
+// word occurred, four bytes an item). A counted list says an item's count in
+// its tooltip and to screen readers, and copies all items with their counts.
+//
+// Every event handler hands what it throws to the program's error box.
+//
+// Not here: sorting, several selected rows, editing, horizontal scrolling,
+// the search in the text (the form's, through on_show_in_text).
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -25,7 +34,10 @@
 #include <QString>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string_view>
+#include <vector>
 
 #include "containers/packed_strings.h"
 
@@ -48,8 +60,19 @@ class ListView : public QAbstractScrollArea {
 
   const containers::PackedStrings& Items() const { return items_; }
   // Appends the items, or, when the list has no room for them, throws before
-  // anything changes.
+  // anything changes. Items appended without counts have the count 0, which
+  // stands for none.
   void Append(containers::PackedStrings&& more);
+  // The same with a count for each item (`counts` as long as `more`).
+  void Append(containers::PackedStrings&& more, std::vector<std::uint32_t>&& counts);
+  // The count of the item at `row`; 0 when it has none.
+  std::uint32_t Count(int row) const;
+  // The memory the counts hold.
+  std::size_t CountBytes() const { return counts_.capacity() * sizeof(std::uint32_t); }
+  // Whether the list shows and copies counts: its tooltips, screen readers
+  // and the menu's "Copia con le frequenze".
+  void SetCounted(bool counted);
+  bool Counted() const { return counted_; }
 
   int RowCount() const { return static_cast<int>(items_.size()); }
   // Rows are 13 pixels high, or more when the font's tallest letters need it.
@@ -71,6 +94,12 @@ class ListView : public QAbstractScrollArea {
   // An item's exact text, and the text its row shows within `width` pixels.
   QString ItemText(int row) const;
   QString ShownText(int row, int width) const;
+  // What a counted list says of an item's count ("12 volte"); empty in a
+  // list without counts.
+  QString CountText(int row) const;
+  // The tooltip over a row: the item's whole text when its row cuts it, then
+  // its count; empty when there is nothing to add to what the row shows.
+  QString ToolTipText(int row) const;
 
   // Type-to-find: `text` was typed. Within the keyboard input interval the
   // typing adds up to one search; otherwise, or after an empty text, a new
@@ -83,6 +112,13 @@ class ListView : public QAbstractScrollArea {
   // a progress dialog when the list is long. Cancelled, the clipboard keeps
   // what it had.
   void CopyAll() const;
+  // The same, each item followed by a tab and its count.
+  void CopyAllWithCounts() const;
+
+  // Called for "Mostra nel testo" on the current item (the menu, Enter, a
+  // double-click); the focus stays in the list.
+  std::function<void()> on_show_in_text;
+  void ShowInText();
 
   QMenu* ContextMenu() const { return menu_; }
 
@@ -91,6 +127,7 @@ class ListView : public QAbstractScrollArea {
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -101,6 +138,9 @@ class ListView : public QAbstractScrollArea {
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
  private:
+  // The handlers' work, which their overrides run under ReportFailures.
+  void Paint();
+  void KeyPress(QKeyEvent* event);
   void MeasureRows();
   void UpdateGeometry();
   void ShowMenu(QPoint global_pos);
@@ -108,8 +148,12 @@ class ListView : public QAbstractScrollArea {
   QPoint MenuPlaceForKeyboard() const;
   void NotifyCurrent();
   int TextWidth() const;
+  void CopyLines(bool with_counts) const;
 
   containers::PackedStrings items_;
+  // Empty while no item has a count; otherwise one per item.
+  std::vector<std::uint32_t> counts_;
+  bool counted_ = false;
   std::size_t max_rows_;
   int row_height_ = 13;
   int baseline_ = 10;  // from the top of a row
@@ -119,8 +163,10 @@ class ListView : public QAbstractScrollArea {
   QPoint press_pos_;
   int press_row_ = -1;
   QMenu* menu_;  // owned by this view
+  QAction* show_in_text_;
   QAction* copy_;
   QAction* copy_all_;
+  QAction* copy_with_counts_;
 };
 
 }  // namespace components

@@ -113,9 +113,10 @@ class WordRecords {
 };
 
 // An open-addressing set of keys that keeps one word per key, the first one
-// added. Lookups hash the folded bytes in place, so no key string is ever
-// built, and a hash match is checked against the set's own compact copy
-// rather than against a word somewhere in a long list.
+// added, and counts how many times each key was added. Lookups hash the
+// folded bytes in place, so no key string is ever built, and a hash match is
+// checked against the set's own compact copy rather than against a word
+// somewhere in a long list.
 class KeySet {
  public:
   KeySet() : slots_(kMinCapacity) { Clear(slots_); }
@@ -149,13 +150,29 @@ class KeySet {
   std::size_t size() const { return size_; }
   const WordRecords& Records() const { return records_; }
 
+  // The keys added more than once: (record position, times added beyond the
+  // first), in the order of the records.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> Repeats() const {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> repeats;
+    if (repeats_.size() == 0) return repeats;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      if (repeats_[i] != 0) repeats.emplace_back(slots_[i].position, repeats_[i]);
+    }
+    std::sort(repeats.begin(), repeats.end());
+    return repeats;
+  }
+
   // Makes room for `words` words of `bytes` bytes in all, those held included.
   void Reserve(std::size_t words, std::size_t bytes) { records_.Reserve(words, bytes); }
 
-  // Adds `word` unless a word with its key is there; answers whether it did.
+  // Adds `word` unless a word with its key is there, and counts the key
+  // either way; answers whether it added the word.
   bool Insert(std::string_view word, std::uint64_t hash) {
     const std::size_t slot = Probe(word, hash);
-    if (slots_[slot].position != kEmpty) return false;
+    if (slots_[slot].position != kEmpty) {
+      CountAgain(slot);
+      return false;
+    }
     if (size_ >= kMaxWords) throw std::length_error("too many distinct words");
     slots_[slot] = {static_cast<std::uint32_t>(hash), records_.Append(word)};
     ++size_;
@@ -188,6 +205,20 @@ class KeySet {
     std::uint32_t position;  // of the word's record
   };
 
+  // Counts a key met again in `slot`. The counts lie beside the slots, made
+  // only once a key is met twice: a list whose words all differ, the
+  // ordering's hardest case, spends nothing on them.
+  void CountAgain(std::size_t slot) {
+    if (repeats_.size() == 0) [[unlikely]]
+      MakeRepeats();
+    std::uint32_t& repeats = repeats_[slot];
+    repeats += repeats != std::numeric_limits<std::uint32_t>::max() - 1;
+  }
+  [[gnu::noinline]] void MakeRepeats() {
+    repeats_ = BigArray<std::uint32_t>(slots_.size());
+    std::memset(repeats_.begin(), 0, repeats_.size() * sizeof(std::uint32_t));
+  }
+
   // Tables grow beyond seven tenths full. Fuller, linear probing runs long;
   // emptier, a table of many keys outgrows the caches sooner and takes more
   // time and memory to grow.
@@ -211,21 +242,29 @@ class KeySet {
 
   // Doubling moves each entry to its slot or to that slot plus the old size,
   // so walking the old table in order writes the new one almost in order.
-  void Rehash(std::size_t capacity) {
+  [[gnu::noinline]] void Rehash(std::size_t capacity) {
     BigArray<Slot> old = std::exchange(slots_, BigArray<Slot>(capacity));
     Clear(slots_);
+    BigArray<std::uint32_t> old_repeats;
+    if (repeats_.size() != 0) {
+      old_repeats = std::exchange(repeats_, BigArray<std::uint32_t>(capacity));
+      std::memset(repeats_.begin(), 0, capacity * sizeof(std::uint32_t));
+    }
     const std::size_t mask = capacity - 1;
-    for (const Slot& s : old) {
+    for (std::size_t i = 0; i < old.size(); ++i) {
+      const Slot& s = old[i];
       if (s.position == kEmpty) continue;
       std::size_t slot = s.hash & mask;
       while (slots_[slot].position != kEmpty) slot = (slot + 1) & mask;
       slots_[slot] = s;
+      if (old_repeats.size() != 0) repeats_[slot] = old_repeats[i];
     }
   }
 
   WordRecords records_;
   std::size_t size_ = 0;
   BigArray<Slot> slots_;
+  BigArray<std::uint32_t> repeats_;  // beside slots_, or empty
 };
 
 // The first eight bytes of a word's key as a big-endian number, zero-padded.
@@ -241,6 +280,7 @@ std::uint64_t KeyPrefix(std::string_view word) {
 struct KeyEntry {
   std::uint64_t prefix;    // KeyPrefix of the word
   std::uint32_t position;  // of its record
+  std::uint32_t count;     // how many times its key was added
 };
 
 // Sorts `entries` by prefix, a byte at a time from the lowest up to the
@@ -267,18 +307,28 @@ void RadixSortByPrefix(KeyEntry* entries, KeyEntry* scratch, std::size_t n, int 
   if (from != entries) std::memcpy(entries, from, n * sizeof(KeyEntry));
 }
 
-// The words of `keys`, which are distinct, in ascending key order.
+// The words of `keys`, which are distinct, in ascending key order, with
+// their counts.
 //
 // Comparing the words themselves would fetch two words from all over a long
 // list at every step. Each word's key prefix is therefore taken in the order
 // the words are stored and (prefix, position) pairs are sorted: spread by the
 // prefix's top two bytes into buckets that fit the cache, then each bucket
 // sorted by radix on the other six. Only words whose prefixes are equal are
-// compared in full.
-PackedStrings SortDistinctKeys(const KeySet& keys) {
+// compared in full. Each entry carries its word's count, taken as the
+// entries are made, so that the counts are sorted with the words.
+OrderedWords SortDistinctKeys(const KeySet& keys) {
   const WordRecords& records = keys.Records();
   const std::size_t n = keys.size();
   BigArray<KeyEntry> entries(n);
+  // The keys added more than once, in the order of the records: each walk
+  // over the records meets them in that order.
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> repeats = keys.Repeats();
+  std::size_t next_repeat = 0;
+  const auto count_of = [&](std::uint32_t position) -> std::uint32_t {
+    if (next_repeat == repeats.size() || repeats[next_repeat].first != position) return 1;
+    return 1 + repeats[next_repeat++].second;
+  };
   const auto less = [&records](const KeyEntry& a, const KeyEntry& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     return CompareKeys(records.At(a.position), records.At(b.position)) < 0;
@@ -288,7 +338,7 @@ PackedStrings SortDistinctKeys(const KeySet& keys) {
   if (n < kBuckets) {
     std::size_t i = 0;
     for (std::uint32_t p = 0; p != records.end(); p = records.Next(p))
-      entries[i++] = {KeyPrefix(records.At(p)), p};
+      entries[i++] = {KeyPrefix(records.At(p)), p, count_of(p)};
     std::sort(entries.begin(), entries.end(), less);
   } else {
     // Prefixes are cheap to take again, cheaper than a second array of them.
@@ -303,7 +353,7 @@ PackedStrings SortDistinctKeys(const KeySet& keys) {
     std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
     for (std::uint32_t p = 0; p != records.end(); p = records.Next(p)) {
       const std::uint64_t prefix = KeyPrefix(records.At(p));
-      entries[next[prefix >> kBucketShift]++] = {prefix, p};
+      entries[next[prefix >> kBucketShift]++] = {prefix, p, count_of(p)};
     }
     std::vector<KeyEntry> scratch(largest);
     for (std::size_t b = 0; b < kBuckets; ++b) {
@@ -325,11 +375,13 @@ PackedStrings SortDistinctKeys(const KeySet& keys) {
 
   // The words are gathered from all over the records, each fetched a few
   // words ahead.
-  PackedStrings out;
-  out.Reserve(n, records.word_bytes());
+  OrderedWords out;
+  out.words.Reserve(n, records.word_bytes());
+  memory::ReserveHuge(out.counts, n);
   for (std::size_t i = 0; i < n; ++i) {
     if (i + kAhead < n) records.Prefetch(entries[i + kAhead].position);
-    out.PushBack(records.At(entries[i].position));
+    out.words.PushBack(records.At(entries[i].position));
+    out.counts.push_back(entries[i].count);
   }
   return out;
 }
@@ -506,12 +558,12 @@ std::size_t WordOrderer::Add(const PackedStrings& word_list, std::size_t from, s
   return end;
 }
 
-PackedStrings WordOrderer::Finish() { return SortDistinctKeys(keys_->fresh); }
+OrderedWords WordOrderer::Finish() { return SortDistinctKeys(keys_->fresh); }
 
 PackedStrings OrderWords(const PackedStrings& word_list, const PackedStrings& ordered) {
   WordOrderer orderer(ordered);
   orderer.Add(word_list, 0, word_list.size());
-  return orderer.Finish();
+  return orderer.Finish().words;
 }
 
 }  // namespace words

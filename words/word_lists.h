@@ -14,14 +14,17 @@
 // byte by byte as unsigned values, and a key that is the beginning of another
 // comes first. The ordering appends to an ordered list one word for each key
 // of the word list that the ordered list does not hold yet, in ascending key
-// order, each in the form of the topmost word with that key. Every key is
+// order, each in the form of the topmost word with that key, and counts how
+// many times each appended word's key stood in the word list. Every key is
 // ordered, whatever its bytes: keys starting with "_", "{", curly quotes or
 // accented letters come after the plain letters, never go missing.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "containers/packed_strings.h"
 
@@ -68,8 +71,17 @@ bool NotInList(std::string_view word, const PackedStrings& list);
 // at the top. Takes O(n log n) time for n words and allocates nothing per word.
 PackedStrings OrderWords(const PackedStrings& word_list, const PackedStrings& ordered);
 
-// OrderWords a piece at a time: Add the word list's words in pieces, in list
-// order, then Finish.
+// What an ordering appends: the words, and beside each the number of times
+// its key stood in the word list (words whose key the ordered list already
+// held are not counted: they are not appended). A count is at least one; it
+// stops at the largest uint32_t, which no list of the program's reaches.
+struct OrderedWords {
+  PackedStrings words;
+  std::vector<std::uint32_t> counts;
+};
+
+// OrderWords a piece at a time, with the counts: Add the word list's words in
+// pieces, in list order, then Finish.
 class WordOrderer {
  public:
   explicit WordOrderer(const PackedStrings& ordered);
@@ -77,8 +89,8 @@ class WordOrderer {
   // Takes words [from, min(from + count, list size)) of `word_list`; answers
   // where it stopped.
   std::size_t Add(const PackedStrings& word_list, std::size_t from, std::size_t count);
-  // The words to append to the ordered list.
-  PackedStrings Finish();
+  // The words to append to the ordered list, with their counts.
+  OrderedWords Finish();
 
  private:
   struct Keys;

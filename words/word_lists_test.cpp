@@ -310,6 +310,64 @@ Words LiteralOrder(const Words& word_list, const Words& ordered_before) {
   return Words(all.begin() + ordered_before.size(), all.end());
 }
 
+// For each appended word, how many words of the list have its key: counted
+// one word against another, without keys in a table.
+std::vector<std::uint32_t> PlainCounts(const Words& word_list, const Words& appended) {
+  std::vector<std::uint32_t> counts;
+  for (const std::string& a : appended) {
+    std::uint32_t n = 0;
+    for (const std::string& w : word_list) n += WordKey(w) == WordKey(a);
+    counts.push_back(n);
+  }
+  return counts;
+}
+
+struct CountCase {
+  const char* name;
+  Words word_list;
+  Words ordered_before;
+  std::vector<std::pair<std::string, std::uint32_t>> appended;
+  friend void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CountTest : public testing::TestWithParam<CountCase> {};
+
+TEST_P(CountTest, CountsEachAppendedKeyInTheWordList) {
+  const CountCase& c = GetParam();
+  WordOrderer orderer(Pack(c.ordered_before));
+  orderer.Add(Pack(c.word_list), 0, c.word_list.size());
+  const OrderedWords finished = orderer.Finish();
+  std::vector<std::pair<std::string, std::uint32_t>> appended;
+  for (std::size_t i = 0; i < finished.words.size(); ++i)
+    appended.emplace_back(finished.words[i], finished.counts[i]);
+  EXPECT_EQ(appended, c.appended);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CountTest,
+    testing::Values(CountCase{"Empty", {}, {}, {}},
+                    CountCase{"OnceEach", {"albero", "casale"}, {}, {{"albero", 1}, {"casale", 1}}},
+                    CountCase{"CaseFoldedTogether",
+                              {"Notte", "albero", "notte", "NOTTE", "Casale"},
+                              {},
+                              {{"albero", 1}, {"Casale", 1}, {"Notte", 3}}},
+                    CountCase{"AccentedCaseCountedApart",
+                              {"\xe8stato", "\xc8stato", "\xe8stato"},
+                              {},
+                              {{"\xc8stato", 1}, {"\xe8stato", 2}}},
+                    CountCase{"PrefixCountedApart",
+                              {"Casal", "casale", "casal"},
+                              {},
+                              {{"Casal", 2}, {"casale", 1}}},
+                    // A second "Ordina ": the keys already ordered are neither appended
+                    // nor counted; the new ones count every time they stand in the whole
+                    // list, the words isolated before included.
+                    CountCase{"SecondOrderingCountsOnlyNewKeys",
+                              {"Notte", "albero", "notte", "barca", "ALBERO", "Barca", "zanzara"},
+                              {"albero", "Notte"},
+                              {{"barca", 2}, {"zanzara", 1}}}),
+    [](const testing::TestParamInfo<CountCase>& info) { return info.param.name; });
+
 TEST(OrderTest, AgreesWithTheLiteralOrderingOnRandomLists) {
   // A small alphabet makes case-only twins, prefixes and Z runs common.
   const std::string alphabet = "aAbBzZ_\xc0\xe0\xff";
@@ -334,7 +392,9 @@ TEST(OrderTest, AgreesWithTheLiteralOrderingOnRandomLists) {
     WordOrderer orderer(Pack(ordered_before));
     const PackedStrings list = Pack(word_list);
     for (std::size_t done = 0; done < list.size();) done = orderer.Add(list, done, 1 + round % 7);
-    ASSERT_EQ(orderer.Finish().ToVector(), expected) << "round " << round << " in pieces";
+    const OrderedWords finished = orderer.Finish();
+    ASSERT_EQ(finished.words.ToVector(), expected) << "round " << round << " in pieces";
+    ASSERT_EQ(finished.counts, PlainCounts(word_list, expected)) << "round " << round;
     for (std::size_t i = 0; i + 1 < word_list.size(); ++i) {
       ASSERT_EQ(CompareKeys(word_list[i], word_list[i + 1]),
                 PlainCompare(word_list[i], word_list[i + 1]))
@@ -378,7 +438,13 @@ TEST(OrderTest, AgreesWithAPlainSortOnLongLists) {
   WordOrderer orderer(Pack(ordered_before));
   const PackedStrings list = Pack(word_list);
   for (std::size_t done = 0; done < list.size();) done = orderer.Add(list, done, 7777);
-  EXPECT_EQ(orderer.Finish().ToVector(), expected);
+  const OrderedWords finished = orderer.Finish();
+  EXPECT_EQ(finished.words.ToVector(), expected);
+  std::map<std::string, std::uint32_t> counts;
+  for (const std::string& w : word_list) ++counts[WordKey(w)];
+  std::vector<std::uint32_t> expected_counts;
+  for (const std::string& w : expected) expected_counts.push_back(counts[WordKey(w)]);
+  EXPECT_EQ(finished.counts, expected_counts);
 }
 
 }  // namespace
