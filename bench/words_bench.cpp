@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -121,6 +122,24 @@ BENCHMARK(BM_OrderDistinct)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// As "Ordina " does it: the keys split in parts (second arg), each taken in
+// and sorted on a thread of its own, in pieces of 256K words. One part is the
+// single-core path. Wall time.
+void BM_OrderDistinctInParts(benchmark::State& state) {
+  const containers::PackedStrings& list = DistinctWords(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    words::WordOrderer orderer({}, static_cast<std::size_t>(state.range(1)));
+    for (std::size_t at = 0; at < list.size();) at = orderer.Add(list, at, 256 * 1024);
+    benchmark::DoNotOptimize(orderer.Finish());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_OrderDistinctInParts)
+    ->Args({10'000'000, 1})
+    ->Args({10'000'000, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // "Ordina " pressed again: every word is already in the ordered list.
 void BM_OrderDistinctAgain(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
@@ -185,6 +204,29 @@ void BM_Isolate(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_Isolate)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// As "Isola parole" does it: the text cut into pieces (second arg), each
+// scanned on a thread of its own, the words joined in text order. One piece
+// is the single-core path. Wall time.
+void BM_IsolateInPieces(benchmark::State& state) {
+  const std::string& text = Prose(static_cast<std::size_t>(state.range(0)) << 20);
+  const auto cuts = words::CutPositions(text, static_cast<std::size_t>(state.range(1)));
+  std::size_t count = 0;
+  for (auto _ : state) {
+    containers::PackedStrings out;
+    std::atomic<std::size_t> done{0};
+    words::IsolateWordsInPieces(text, cuts, 4 << 20, done, out);
+    count = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["words"] = static_cast<double>(count);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_IsolateInPieces)
+    ->Args({100, 1})
+    ->Args({100, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The memory floor: one pass over the bytes.
 void BM_CountLineFeeds(benchmark::State& state) {
