@@ -101,8 +101,7 @@ void TForm1::OrdinaClick(TObject* /*Sender*/) {
   // Progress counts the ordered list's words taken in, then the word list's,
   // then the word list's once more for the sort.
   auto order = [&](std::atomic<std::size_t>& done) {
-    // The keys split in one part for each core.
-    words::WordOrderer orderer(ordered, std::max(1u, std::thread::hardware_concurrency()));
+    words::WordOrderer orderer(ordered);
     done = ordered.size();
     for (std::size_t at = 0; at < word_list.size(); done = ordered.size() + at) {
       at = orderer.Add(word_list, at, kOrdinaPieceWords);

@@ -122,24 +122,6 @@ BENCHMARK(BM_OrderDistinct)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// As "Ordina " does it: the keys split in parts (second arg), each taken in
-// and sorted on a thread of its own, in pieces of 256K words. One part is the
-// single-core path. Wall time.
-void BM_OrderDistinctInParts(benchmark::State& state) {
-  const containers::PackedStrings& list = DistinctWords(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) {
-    words::WordOrderer orderer({}, static_cast<std::size_t>(state.range(1)));
-    for (std::size_t at = 0; at < list.size();) at = orderer.Add(list, at, 256 * 1024);
-    benchmark::DoNotOptimize(orderer.Finish());
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(BM_OrderDistinctInParts)
-    ->Args({10'000'000, 1})
-    ->Args({10'000'000, 2})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-
 // "Ordina " pressed again: every word is already in the ordered list.
 void BM_OrderDistinctAgain(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));

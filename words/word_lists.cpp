@@ -55,39 +55,6 @@ using memory::BigArray;
 // the time); on lists of few distinct words it neither helps nor hurts.
 constexpr std::size_t kAhead = 16;
 
-// Runs `work(k)` for k = 0 .. count - 1 at once: k = 0 on the calling
-// thread, every other on a thread of its own (on the calling thread after
-// k = 0 when no thread can be started). Returns once all have ended; then
-// rethrows the first exception any of them threw.
-template <class Work>
-void RunOnThreads(std::size_t count, const Work& work) {
-  std::vector<std::exception_ptr> failures(count);
-  const auto run = [&](std::size_t k) {
-    try {
-      work(k);
-    } catch (...) {
-      failures[k] = std::current_exception();
-    }
-  };
-  {
-    std::vector<std::size_t> left;  // those no thread could be started for
-    std::vector<std::jthread> threads;
-    threads.reserve(count);
-    for (std::size_t k = 1; k < count; ++k) {
-      try {
-        threads.emplace_back(run, k);
-      } catch (const std::system_error&) {
-        left.push_back(k);
-      }
-    }
-    if (count > 0) run(0);
-    for (std::size_t k : left) run(k);
-  }  // the threads are joined here
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
-}
-
 // Words back to back, each as a record: its length in four bytes, then its
 // bytes, padded to a multiple of eight. A record is named by its position in
 // units of eight bytes, so that a table slot leads to a word's length and
@@ -343,8 +310,8 @@ void RadixSortByPrefix(KeyEntry* entries, KeyEntry* scratch, std::size_t n, int 
   if (from != entries) std::memcpy(entries, from, n * sizeof(KeyEntry));
 }
 
-// The (prefix, position, count) entries of `keys`, which are distinct, in
-// ascending key order.
+// The words of `keys`, which are distinct, in ascending key order, with
+// their counts.
 //
 // Comparing the words themselves would fetch two words from all over a long
 // list at every step. Each word's key prefix is therefore taken in the order
@@ -353,7 +320,7 @@ void RadixSortByPrefix(KeyEntry* entries, KeyEntry* scratch, std::size_t n, int 
 // sorted by radix on the other six. Only words whose prefixes are equal are
 // compared in full. Each entry carries its word's count, taken as the
 // entries are made, so that the counts are sorted with the words.
-BigArray<KeyEntry> SortedEntries(const KeySet& keys) {
+OrderedWords SortDistinctKeys(const KeySet& keys) {
   const WordRecords& records = keys.Records();
   const std::size_t n = keys.size();
   BigArray<KeyEntry> entries(n);
@@ -409,15 +376,6 @@ BigArray<KeyEntry> SortedEntries(const KeySet& keys) {
     }
   }
 
-  return entries;
-}
-
-// The words of `keys`, which are distinct, in ascending key order, with
-// their counts.
-OrderedWords SortDistinctKeys(const KeySet& keys) {
-  const WordRecords& records = keys.Records();
-  const BigArray<KeyEntry> entries = SortedEntries(keys);
-  const std::size_t n = entries.size();
   // The words are gathered from all over the records, each fetched a few
   // words ahead.
   OrderedWords out;
@@ -427,46 +385,6 @@ OrderedWords SortDistinctKeys(const KeySet& keys) {
     if (i + kAhead < n) records.Prefetch(entries[i + kAhead].position);
     out.words.PushBack(records.At(entries[i].position));
     out.counts.push_back(entries[i].count);
-  }
-  return out;
-}
-
-// The words of several key sets, whose keys are distinct across all of them,
-// in ascending key order with their counts: each set's entries are sorted on
-// a thread of its own, then merged as the words are gathered.
-OrderedWords SortDistinctKeys(const std::vector<KeySet>& parts) {
-  std::vector<BigArray<KeyEntry>> sorted(parts.size());
-  RunOnThreads(parts.size(), [&](std::size_t k) { sorted[k] = SortedEntries(parts[k]); });
-  std::size_t n = 0, bytes = 0;
-  for (const KeySet& part : parts) {
-    n += part.size();
-    bytes += part.Records().word_bytes();
-  }
-  OrderedWords out;
-  out.words.Reserve(n, bytes);
-  memory::ReserveHuge(out.counts, n);
-  std::vector<std::size_t> next(parts.size(), 0);
-  for (std::size_t i = 0; i < n; ++i) {
-    // The part whose next entry has the least key; keys never tie.
-    std::size_t least = parts.size();
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-      if (next[k] == sorted[k].size()) continue;
-      if (least == parts.size()) {
-        least = k;
-        continue;
-      }
-      const KeyEntry& a = sorted[k][next[k]];
-      const KeyEntry& b = sorted[least][next[least]];
-      if (a.prefix < b.prefix ||
-          (a.prefix == b.prefix && CompareKeys(parts[k].Records().At(a.position),
-                                               parts[least].Records().At(b.position)) < 0))
-        least = k;
-    }
-    const std::size_t at = next[least]++;
-    if (at + kAhead < sorted[least].size())
-      parts[least].Records().Prefetch(sorted[least][at + kAhead].position);
-    out.words.PushBack(parts[least].Records().At(sorted[least][at].position));
-    out.counts.push_back(sorted[least][at].count);
   }
   return out;
 }
@@ -606,15 +524,37 @@ void IsolateWordsInPieces(std::string_view text, const std::vector<std::size_t>&
     return;
   }
 
-  // The first piece goes straight into `out`, every other into a list of its
-  // own.
-  std::vector<PackedStrings> lists(ends.size() - 1);
-  RunOnThreads(ends.size(), [&](std::size_t k) {
-    if (k == 0) return scan(0, ends[0], out);
-    const std::size_t bytes = ends[k] - ends[k - 1];
-    lists[k - 1].Reserve(bytes / (kMinWordLength + 1) + 1, bytes);
-    scan(ends[k - 1], ends[k], lists[k - 1]);
-  });
+  const std::size_t others = ends.size() - 1;
+  std::vector<PackedStrings> lists(others);
+  std::vector<std::exception_ptr> failures(others);
+  std::vector<std::size_t> inline_pieces;  // those no thread could be started for
+  {
+    std::vector<std::jthread> threads;
+    threads.reserve(others);
+    for (std::size_t k = 0; k < others; ++k) {
+      auto piece = [&, k] {
+        try {
+          const std::size_t bytes = ends[k + 1] - ends[k];
+          lists[k].Reserve(bytes / (kMinWordLength + 1) + 1, bytes);
+          scan(ends[k], ends[k + 1], lists[k]);
+        } catch (...) {
+          failures[k] = std::current_exception();
+        }
+      };
+      try {
+        threads.emplace_back(piece);
+      } catch (const std::system_error&) {
+        inline_pieces.push_back(k);
+      }
+    }
+    // Should this throw, the threads are joined as they go out of scope,
+    // before it leaves: none is left using the text.
+    scan(0, ends[0], out);
+    for (std::size_t k : inline_pieces) scan(ends[k], ends[k + 1], lists[k]);
+  }
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
   for (PackedStrings& list : lists) {
     out.Append(list);
     list = PackedStrings();
@@ -662,20 +602,21 @@ bool NotInList(std::string_view word, const PackedStrings& list) {
   return true;
 }
 
-namespace {
+struct WordOrderer::Keys {
+  KeySet held;   // the keys the ordered list holds
+  KeySet fresh;  // the topmost word of each other key
+};
 
-// Which of `parts` parts the key of a word with `hash` falls in: taken from
-// the hash's high half, which places nothing in a table (the slots keep the
-// low half), so that each part's table fills evenly.
-std::size_t PartOf(std::uint64_t hash, std::size_t parts) {
-  return static_cast<std::size_t>(((hash >> 32) * parts) >> 32);
-}
+WordOrderer::WordOrderer(const PackedStrings& ordered)
+    : keys_(std::make_unique<Keys>(Keys{KeySet(ordered), KeySet()})) {}
 
-// Adds words [from, end) of `word_list` whose keys `held` lacks to `fresh`;
-// when kSplit, only those whose keys fall in part `part` of `parts`.
-template <bool kSplit>
-void AddWords(const KeySet& held, KeySet& fresh, const PackedStrings& word_list, std::size_t from,
-              std::size_t end, std::size_t part, std::size_t parts) {
+WordOrderer::~WordOrderer() = default;
+
+std::size_t WordOrderer::Add(const PackedStrings& word_list, std::size_t from, std::size_t count) {
+  from = std::min(from, word_list.size());
+  const std::size_t end = from + std::min(count, word_list.size() - from);
+  KeySet& held = keys_->held;
+  KeySet& fresh = keys_->fresh;
   // Room for every word of the list to be new, so that the new words are
   // never moved; what stays unused is never touched.
   fresh.Reserve(word_list.size(), word_list.byte_size());
@@ -683,62 +624,24 @@ void AddWords(const KeySet& held, KeySet& fresh, const PackedStrings& word_list,
   // fetched two strides ahead, and one stride ahead the ordered list's word
   // in the slot, so that all these loads overlap instead of queueing.
   std::uint64_t hashes[2 * kAhead];
-  const auto mine = [&](std::uint64_t hash) { return !kSplit || PartOf(hash, parts) == part; };
   const auto hash_ahead = [&](std::size_t i) {
     const std::uint64_t hash = HashKey(word_list[i]);
     hashes[i % (2 * kAhead)] = hash;
-    if (mine(hash)) {
-      held.Prefetch(hash);
-      fresh.Prefetch(hash);
-    }
+    held.Prefetch(hash);
+    fresh.Prefetch(hash);
   };
   for (std::size_t i = from; i < std::min(end, from + 2 * kAhead); ++i) hash_ahead(i);
   for (std::size_t i = from; i < end; ++i) {
     const std::uint64_t hash = hashes[i % (2 * kAhead)];
     if (i + 2 * kAhead < end) hash_ahead(i + 2 * kAhead);
-    if (i + kAhead < end && mine(hashes[(i + kAhead) % (2 * kAhead)]))
-      held.PrefetchMatch(hashes[(i + kAhead) % (2 * kAhead)]);
-    if (!mine(hash)) continue;
+    if (i + kAhead < end) held.PrefetchMatch(hashes[(i + kAhead) % (2 * kAhead)]);
     const std::string_view word = word_list[i];
     if (!held.Contains(word, hash)) fresh.Insert(word, hash);
-  }
-}
-
-}  // namespace
-
-struct WordOrderer::Keys {
-  KeySet held;                // the keys the ordered list holds
-  std::vector<KeySet> fresh;  // the topmost word of each other key, split by hash
-};
-
-WordOrderer::WordOrderer(const PackedStrings& ordered, std::size_t parts)
-    : keys_(std::make_unique<Keys>(Keys{KeySet(ordered), {}})) {
-  keys_->fresh.resize(std::max<std::size_t>(parts, 1));
-}
-
-WordOrderer::~WordOrderer() = default;
-
-std::size_t WordOrderer::Add(const PackedStrings& word_list, std::size_t from, std::size_t count) {
-  from = std::min(from, word_list.size());
-  const std::size_t end = from + std::min(count, word_list.size() - from);
-  const KeySet& held = keys_->held;
-  std::vector<KeySet>& fresh = keys_->fresh;
-  if (fresh.size() == 1) {
-    AddWords<false>(held, fresh[0], word_list, from, end, 0, 1);
-  } else {
-    // Each part's thread reads every word and hashes it, and takes in only
-    // those of its part, in list order: the topmost word of each key stays.
-    RunOnThreads(fresh.size(), [&](std::size_t part) {
-      AddWords<true>(held, fresh[part], word_list, from, end, part, fresh.size());
-    });
   }
   return end;
 }
 
-OrderedWords WordOrderer::Finish() {
-  if (keys_->fresh.size() == 1) return SortDistinctKeys(keys_->fresh[0]);
-  return SortDistinctKeys(keys_->fresh);
-}
+OrderedWords WordOrderer::Finish() { return SortDistinctKeys(keys_->fresh); }
 
 PackedStrings OrderWords(const PackedStrings& word_list, const PackedStrings& ordered) {
   WordOrderer orderer(ordered);

@@ -105,14 +105,10 @@ struct OrderedWords {
 };
 
 // OrderWords a piece at a time, with the counts: Add the word list's words in
-// pieces, in list order, then Finish. With `parts` above one, the keys are
-// split by their hashes into that many parts, each taken in and sorted on a
-// thread of its own (the calling thread one of them), and merged at the end:
-// what Finish answers is the same. Whatever a thread throws (std::bad_alloc,
-// std::length_error) is thrown by Add or Finish once all have stopped.
+// pieces, in list order, then Finish.
 class WordOrderer {
  public:
-  explicit WordOrderer(const PackedStrings& ordered, std::size_t parts = 1);
+  explicit WordOrderer(const PackedStrings& ordered);
   ~WordOrderer();
   // Takes words [from, min(from + count, list size)) of `word_list`; answers
   // where it stopped.

@@ -452,18 +452,15 @@ struct CountCase {
 
 class CountTest : public testing::TestWithParam<CountCase> {};
 
-// On one core, and with the keys split in parts on threads of their own.
 TEST_P(CountTest, CountsEachAppendedKeyInTheWordList) {
   const CountCase& c = GetParam();
-  for (std::size_t parts : {1, 2, 5}) {
-    WordOrderer orderer(Pack(c.ordered_before), parts);
-    orderer.Add(Pack(c.word_list), 0, c.word_list.size());
-    const OrderedWords finished = orderer.Finish();
-    std::vector<std::pair<std::string, std::uint32_t>> appended;
-    for (std::size_t i = 0; i < finished.words.size(); ++i)
-      appended.emplace_back(finished.words[i], finished.counts[i]);
-    EXPECT_EQ(appended, c.appended) << parts << " parts";
-  }
+  WordOrderer orderer(Pack(c.ordered_before));
+  orderer.Add(Pack(c.word_list), 0, c.word_list.size());
+  const OrderedWords finished = orderer.Finish();
+  std::vector<std::pair<std::string, std::uint32_t>> appended;
+  for (std::size_t i = 0; i < finished.words.size(); ++i)
+    appended.emplace_back(finished.words[i], finished.counts[i]);
+  EXPECT_EQ(appended, c.appended);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -512,13 +509,11 @@ TEST(OrderTest, AgreesWithTheLiteralOrderingOnRandomLists) {
     const Words expected = LiteralOrder(word_list, ordered_before);
     ASSERT_EQ(OrderWords(Pack(word_list), Pack(ordered_before)).ToVector(), expected)
         << "round " << round;
-    const std::size_t parts = 1 + round % 4;  // one core, or threads for parts of the keys
-    WordOrderer orderer(Pack(ordered_before), parts);
+    WordOrderer orderer(Pack(ordered_before));
     const PackedStrings list = Pack(word_list);
     for (std::size_t done = 0; done < list.size();) done = orderer.Add(list, done, 1 + round % 7);
     const OrderedWords finished = orderer.Finish();
-    ASSERT_EQ(finished.words.ToVector(), expected)
-        << "round " << round << " in pieces, " << parts << " parts";
+    ASSERT_EQ(finished.words.ToVector(), expected) << "round " << round << " in pieces";
     ASSERT_EQ(finished.counts, PlainCounts(word_list, expected)) << "round " << round;
     for (std::size_t i = 0; i + 1 < word_list.size(); ++i) {
       ASSERT_EQ(CompareKeys(word_list[i], word_list[i + 1]),
@@ -560,20 +555,16 @@ TEST(OrderTest, AgreesWithAPlainSortOnLongLists) {
   ASSERT_GT(expected.size(), 100'000u);
 
   EXPECT_EQ(OrderWords(Pack(word_list), Pack(ordered_before)).ToVector(), expected);
+  WordOrderer orderer(Pack(ordered_before));
+  const PackedStrings list = Pack(word_list);
+  for (std::size_t done = 0; done < list.size();) done = orderer.Add(list, done, 7777);
+  const OrderedWords finished = orderer.Finish();
+  EXPECT_EQ(finished.words.ToVector(), expected);
   std::map<std::string, std::uint32_t> counts;
   for (const std::string& w : word_list) ++counts[WordKey(w)];
   std::vector<std::uint32_t> expected_counts;
   for (const std::string& w : expected) expected_counts.push_back(counts[WordKey(w)]);
-  const PackedStrings list = Pack(word_list);
-  // On one core, then with the keys split in two and three parts, each large
-  // enough for the bucketed sort.
-  for (std::size_t parts : {1, 2, 3}) {
-    WordOrderer orderer(Pack(ordered_before), parts);
-    for (std::size_t done = 0; done < list.size();) done = orderer.Add(list, done, 7777);
-    const OrderedWords finished = orderer.Finish();
-    EXPECT_EQ(finished.words.ToVector(), expected) << parts << " parts";
-    EXPECT_EQ(finished.counts, expected_counts) << parts << " parts";
-  }
+  EXPECT_EQ(finished.counts, expected_counts);
 }
 
 }  // namespace
