@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -234,7 +235,14 @@ void OfferFile(components::TApplication& application, const QString& path, std::
     ::close(fd);
   }
   application.SetModalRunner([path](QDialog& dialog) {
-    static_cast<QFileDialog&>(dialog).selectFile(path);
+    // The program answers a file it cannot load with an error box.
+    auto* file_dialog = qobject_cast<QFileDialog*>(&dialog);
+    if (file_dialog == nullptr) {
+      const auto* box = qobject_cast<QMessageBox*>(&dialog);
+      std::printf("  error box: %s\n", box != nullptr ? qPrintable(box->text()) : "?");
+      return int(QDialog::Accepted);
+    }
+    file_dialog->selectFile(path);
     FileChosen();
     return int(QDialog::Accepted);
   });
