@@ -4,6 +4,7 @@
 #include <atomic>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "components/text_box.h"
@@ -82,10 +83,11 @@ void TForm1::Esci1Click(TObject* /*Sender*/) { components::Halt(0); }
 void TForm1::IsolaClick(TObject* /*Sender*/) {
   const std::string_view text = Memo1.Text();
   containers::PackedStrings found;
+  // One piece of the text for each core, scanned at once.
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
   auto isolate = [&](std::atomic<std::size_t>& done) {
-    for (std::size_t at = 0; at < text.size(); done = at) {
-      at = words::IsolateWordsPiece(text, at, kIsolaPieceBytes, found);
-    }
+    words::IsolateWordsInPieces(text, words::CutPositions(text, cores), kIsolaPieceBytes, done,
+                                found);
   };
   components::RunInBackground("Isolamento delle parole...", text.size(), /*cancellable=*/false,
                               isolate);

@@ -334,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Sparse: it takes no disk space.
                       QFile file(QDir(d).filePath("enorme.txt"));
                       EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-                      EXPECT_TRUE(file.resize(qint64{1100} << 20));
+                      EXPECT_TRUE(file.resize(qint64{1} << 31));  // one past INT_MAX
                       return file.fileName();
                     },
                     "Out of memory."},
@@ -400,6 +400,35 @@ TEST_F(OpenFileTest, ALoadWithoutMemoryShowsOutOfMemoryAndKeepsTheMemo) {
           const AddressSpaceCap cap(std::size_t{4} << 20);
           if (!cap.Holds()) std::exit(3);
           DropOnMemo(form_, &one);
+        }
+        const bool shown = boxes_.size() == 1 && boxes_[0].text == "Out of memory.";
+        if (!shown)
+          std::fprintf(stderr, "%s\n", boxes_.empty() ? "no box" : qPrintable(boxes_[0].text));
+        std::exit(shown && form_.Memo1.Text() == "intatto\r\n" ? 0 : 4);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// A file over the former 1 GiB bound is taken, not refused for its size: in a
+// child with room for threads but not for the file's bytes, the load runs out
+// of memory, says so once and keeps the memo. (Sparse: no disk space.)
+TEST_F(OpenFileTest, AFileLargerThanMemoryLeftShowsOutOfMemoryAndKeepsTheMemo) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  QFile big(QDir(dir_).filePath("grandissimo.txt"));
+  ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(big.resize(qint64{3} << 29));  // 1.5 GiB
+  big.close();
+  EXPECT_EXIT(
+      {
+        form_.Memo1.SetText("intatto\r\n");
+        form_.Memo1.Editor()->viewport()->grab();
+        {
+          const AddressSpaceCap cap(std::size_t{256} << 20);
+          if (!cap.Holds()) std::exit(3);
+          Open(big.fileName());
         }
         const bool shown = boxes_.size() == 1 && boxes_[0].text == "Out of memory.";
         if (!shown)

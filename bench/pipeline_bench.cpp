@@ -5,11 +5,14 @@
 //   pipeline_bench make FILE MEGABYTES   writes generated prose to FILE
 //   pipeline_bench run FILE [OUT]        times read + isolate + order; writes
 //                                        the ordered words to OUT, one a line
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "bench/corpus.h"
 #include "text_loading/text_file.h"
@@ -32,7 +35,12 @@ int Run(const char* file, const char* out_file) {
   const auto start = std::chrono::steady_clock::now();
   const std::string text = text_loading::LoadTextFile(file);
   const double read = Seconds(start);
-  const containers::PackedStrings word_list = words::IsolateWords(text);
+  // As "Isola parole" does: a piece of the text for each core.
+  containers::PackedStrings word_list;
+  std::atomic<std::size_t> done{0};
+  words::IsolateWordsInPieces(
+      text, words::CutPositions(text, std::max(1u, std::thread::hardware_concurrency())), 4 << 20,
+      done, word_list);
   const double isolate = Seconds(start) - read;
   const containers::PackedStrings ordered = words::OrderWords(word_list, {});
   const double total = Seconds(start);

@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -81,8 +82,10 @@ void FileChosen() {
 // Times a step, with the peak memory so far and the longest pause; for
 // "Apri..." the pause counts from the file chosen, and the dialog's own is
 // shown apart.
+// Answers the step's time in milliseconds; for "Apri...", from the file
+// chosen.
 template <class Step>
-void Time(const char* what, Step step) {
+double Time(const char* what, Step step) {
   QElapsedTimer timer;
   Pauses pauses;
   watched = &pauses;
@@ -99,12 +102,30 @@ void Time(const char* what, Step step) {
   std::printf("  %-14s %8.0f ms   peak %6.0f MB   longest pause %5lld ms", what,
               static_cast<double>(timer.nsecsElapsed()) / 1e6, PeakMegabytes(),
               static_cast<long long>(pauses.longest));
+  double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
   if (pauses.longest_before_choice >= 0) {
-    std::printf("   (from the file chosen: %.0f ms; opening the dialog: pause %lld ms)",
-                static_cast<double>(pauses.since_choice.nsecsElapsed()) / 1e6,
+    ms = static_cast<double>(pauses.since_choice.nsecsElapsed()) / 1e6;
+    std::printf("   (from the file chosen: %.0f ms; opening the dialog: pause %lld ms)", ms,
                 static_cast<long long>(pauses.longest_before_choice));
   }
   std::printf("\n");
+  return ms;
+}
+
+// The floor: what any reader of the file must spend, reading it and counting
+// its lines, the best of three runs of `cat FILE | wc -l` from the page cache
+// (where the load finds it too).
+double FloorMilliseconds(const QString& path) {
+  const std::string command = "cat '" + path.toStdString() + "' | wc -l >/dev/null";
+  double best = 0;
+  for (int run = 0; run < 3; ++run) {
+    QElapsedTimer timer;
+    timer.start();
+    if (std::system(command.c_str()) != 0) return -1;
+    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    best = run == 0 ? ms : std::min(best, ms);
+  }
+  return best;
 }
 
 // What a screen reader's stand-in heard of the text box's changes.
@@ -214,7 +235,14 @@ void OfferFile(components::TApplication& application, const QString& path, std::
     ::close(fd);
   }
   application.SetModalRunner([path](QDialog& dialog) {
-    static_cast<QFileDialog&>(dialog).selectFile(path);
+    // The program answers a file it cannot load with an error box.
+    auto* file_dialog = qobject_cast<QFileDialog*>(&dialog);
+    if (file_dialog == nullptr) {
+      const auto* box = qobject_cast<QMessageBox*>(&dialog);
+      std::printf("  error box: %s\n", box != nullptr ? qPrintable(box->text()) : "?");
+      return int(QDialog::Accepted);
+    }
+    file_dialog->selectFile(path);
     FileChosen();
     return int(QDialog::Accepted);
   });
@@ -353,18 +381,25 @@ int main(int argc, char** argv) {
   }
   for (int a = 1; a < argc || a == 1; ++a) {
     const std::size_t megabytes = a < argc ? std::strtoul(argv[a], nullptr, 10) : 10;
-    OfferFile(application, dir.filePath(QString("prose-%1.txt").arg(megabytes)),
-              bench::MakeProse(megabytes << 20));
+    const QString file = dir.filePath(QString("prose-%1.txt").arg(megabytes));
+    OfferFile(application, file, bench::MakeProse(megabytes << 20));
+    const double floor = FloorMilliseconds(file);
     TForm1 form;
     form.Show();
     QApplication::processEvents();
     std::printf("%zu MB of text:\n", megabytes);
-    Time("Apri...", [&] { form.Apri1.Click(); });
+    const double load = Time("Apri...", [&] { form.Apri1.Click(); });
     ReportHeard();
     MemoWork(form.Memo1.Editor());
     ReportHeard();
-    Time("Isola parole", [&] { form.Isola.Click(); });
-    Time("Ordina", [&] { form.Ordina.Click(); });
+    const double isola = Time("Isola parole", [&] { form.Isola.Click(); });
+    const double ordina = Time("Ordina", [&] { form.Ordina.Click(); });
+    const double whole = load + isola + ordina;
+    std::printf(
+        "  %-14s %8.0f ms   (load %.0f + Isola %.0f + Ordina %.0f ms)   floor, cat | wc -l: "
+        "%.0f ms   %.1fx the floor   peak %.2f bytes per byte\n",
+        "whole path", whole, load, isola, ordina, floor, whole / floor,
+        PeakMegabytes() / static_cast<double>(megabytes));
     Time("scroll to end", [&] { form.ListBox1.View()->ScrollToBottom(); });
     std::printf("  %zu words, %zu in order\n", form.ListBox1.Items().size(),
                 form.ListBox2.Items().size());

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -185,6 +186,29 @@ void BM_Isolate(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_Isolate)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// As "Isola parole" does it: the text cut into pieces (second arg), each
+// scanned on a thread of its own, the words joined in text order. One piece
+// is the single-core path. Wall time.
+void BM_IsolateInPieces(benchmark::State& state) {
+  const std::string& text = Prose(static_cast<std::size_t>(state.range(0)) << 20);
+  const auto cuts = words::CutPositions(text, static_cast<std::size_t>(state.range(1)));
+  std::size_t count = 0;
+  for (auto _ : state) {
+    containers::PackedStrings out;
+    std::atomic<std::size_t> done{0};
+    words::IsolateWordsInPieces(text, cuts, 4 << 20, done, out);
+    count = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["words"] = static_cast<double>(count);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_IsolateInPieces)
+    ->Args({100, 1})
+    ->Args({100, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The memory floor: one pass over the bytes.
 void BM_CountLineFeeds(benchmark::State& state) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -147,15 +148,22 @@ std::string InOutErrorMessage(int code) {
   }
 }
 
-std::string CutLines(std::string_view bytes) {
+std::string CutLines(std::string_view bytes, std::size_t max_text_size) {
   // Ctrl+Z ends the text wherever it stands; a line cut by it is kept.
   bytes = bytes.substr(0, bytes.find('\x1A'));
   std::string out;
-  memory::ReserveHuge(out, bytes.size() + bytes.size() / 16 + 2);
+  memory::ReserveHuge(out, std::min(bytes.size() + bytes.size() / 16 + 2, max_text_size));
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     std::size_t end = bytes.find('\n', pos);
     if (end == std::string_view::npos) end = bytes.size();
+    // The line's CRs would only make it shorter: the limit is checked first.
+    if (out.size() + (end - pos) + 2 > max_text_size &&
+        out.size() + (end - pos) + 2 -
+                static_cast<std::size_t>(
+                    std::count(bytes.begin() + pos, bytes.begin() + end, '\r')) >
+            max_text_size)
+      throw EOutOfMemory();
     AppendWithoutCr(out, bytes.substr(pos, end - pos));
     out += "\r\n";
     pos = end + 1;
@@ -163,16 +171,14 @@ std::string CutLines(std::string_view bytes) {
   return out;
 }
 
-std::string TextFromBytes(std::string bytes) {
+std::string TextFromBytes(std::string bytes, std::size_t max_text_size) {
   if (encoding::LooksLikeUtf8(bytes)) bytes = encoding::Utf8ToWindows1252(bytes);
-  return CutLines(bytes);
+  return CutLines(bytes, max_text_size);
 }
 
 std::string LoadTextFile(const std::string& path, std::size_t max_file_size,
                          std::size_t max_text_size) {
-  std::string text = TextFromBytes(ReadAll(path, max_file_size));
-  if (text.size() > max_text_size) throw EOutOfMemory();
-  return text;
+  return TextFromBytes(ReadAll(path, max_file_size), max_text_size);
 }
 
 std::string FolderOf(std::string_view path) {

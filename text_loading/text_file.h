@@ -57,17 +57,22 @@ class EInOutError : public std::runtime_error {
   int ErrorCode;
 };
 
-// A file too large to show. Load, "Isola parole" and "Ordina " together need
-// about 4 bytes of memory for each byte of ordinary prose, and 8 to 9 for
-// text where every word differs, so a file of 1 GiB needs at most some 9 GB.
-// The text made from it (CR LF for every line break) must also stay within
-// what the text box and the screen reader count in an int.
+// A file too large to show. The text made from a file (CR LF for every line
+// break, so it may be longer than the file) must stay within what the text
+// box and the screen reader count in an int, kMaxTextSize bytes; a file
+// larger than that is refused before it is read, and a text that grows past
+// it while its lines are cut stops there. Load, "Isola parole" and "Ordina "
+// together need about 4 bytes of memory for each byte of ordinary prose, and
+// 8 to 9 for text where every word differs: memory running out on the way
+// throws std::bad_alloc, which reads as the same error.
 class EOutOfMemory : public std::bad_alloc {
  public:
   const char* what() const noexcept override { return "Out of memory"; }
 };
-inline constexpr std::size_t kMaxFileSize = std::size_t{1} << 30;
 inline constexpr std::size_t kMaxTextSize = std::size_t{INT_MAX};
+// Only a file whose lone CRs, Ctrl+Z or UTF-8 make its text shorter could
+// have more bytes than its text: none that size is worth reading to find out.
+inline constexpr std::size_t kMaxFileSize = kMaxTextSize;
 
 // The text of the file at `path` (the system's bytes), cut into lines as
 // described at the top, every line followed by CR LF. EOutOfMemory when the
@@ -77,10 +82,11 @@ std::string LoadTextFile(const std::string& path, std::size_t max_file_size = kM
 
 // What LoadTextFile makes of a file's bytes: converted from UTF-8 when they
 // are UTF-8, then cut into lines.
-std::string TextFromBytes(std::string bytes);
+std::string TextFromBytes(std::string bytes, std::size_t max_text_size = kMaxTextSize);
 
-// The line rules alone, over bytes already read.
-std::string CutLines(std::string_view bytes);
+// The line rules alone, over bytes already read. EOutOfMemory once the text
+// would pass `max_text_size`.
+std::string CutLines(std::string_view bytes, std::size_t max_text_size = kMaxTextSize);
 
 // The folder of `path`: everything up to and including its last "/".
 std::string FolderOf(std::string_view path);

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 
+#include "test_support/samples.h"
 #include "test_support/write_lock_holder.h"
 
 namespace text_loading {
@@ -113,6 +114,46 @@ TEST(LoadTextFileTest, RefusesAFileLargerThanTheLimit) {
   const std::string breaks = dir.Write("breaks.txt", std::string(600, '\n'));
   EXPECT_EQ(LoadTextFile(breaks, 1000, 1200).size(), 1200u);
   EXPECT_THROW(LoadTextFile(breaks, 1000, 1199), EOutOfMemory);
+  // A line's CRs, which it loses, count for nothing, even at the limit.
+  EXPECT_EQ(CutLines("ab\r\r\r\n", 4), "ab\r\n");
+  EXPECT_EQ(CutLines("ab\r\ncd", 8), "ab\r\ncd\r\n");
+  EXPECT_THROW(CutLines("ab\r\ncde", 8), EOutOfMemory);
+}
+
+// Files up to the text box's own limit are read; larger ones are refused
+// before any read. Sparse files of the sizes at stake take no disk space, and
+// a child whose address space has no room for them tells which is which: a
+// file that is taken runs out of memory (a plain std::bad_alloc), one refused
+// for its size throws EOutOfMemory at once.
+TEST(LoadTextFileTest, TakesFilesUpToTheTextLimitAndRefusesLargerOnes) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory";
+#endif
+  TempDir dir;
+  const struct {
+    std::size_t size;
+    bool refused;
+  } cases[] = {
+      {(std::size_t{1} << 30) + 1, false}, {kMaxTextSize, false}, {kMaxTextSize + 1, true}};
+  for (const auto& c : cases) {
+    const std::string file = dir.Path("sparso.txt");
+    ASSERT_EQ(::truncate(dir.Write("sparso.txt", "").c_str(), static_cast<off_t>(c.size)), 0);
+    EXPECT_EXIT(
+        {
+          const test_support::AddressSpaceCap cap(std::size_t{64} << 20);
+          if (!cap.Holds()) std::_Exit(3);
+          try {
+            LoadTextFile(file);
+            std::_Exit(4);
+          } catch (const EOutOfMemory&) {
+            std::_Exit(c.refused ? 0 : 5);
+          } catch (const std::bad_alloc&) {
+            std::_Exit(c.refused ? 6 : 0);
+          }
+        },
+        testing::ExitedWithCode(0), "")
+        << c.size << " bytes";
+  }
 }
 
 TEST(InOutErrorTest, MessagesByCode) {

@@ -4,8 +4,11 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -476,6 +479,86 @@ std::size_t IsolateWordsPiece(std::string_view text, std::size_t from, std::size
   while (end < text.size() && !kDelimiter[static_cast<unsigned char>(text[end - 1])]) ++end;
   IsolateWords(text.substr(from, end - from), out);
   return end;
+}
+
+std::vector<std::size_t> CutPositions(std::string_view text, std::size_t count) {
+  count = std::max<std::size_t>(count, 1);
+  std::vector<std::size_t> cuts;
+  for (std::size_t k = 1; k < count; ++k) {
+    // k * size / count without overflow: the size fits in 63 bits, k in a few.
+    cuts.push_back(
+        static_cast<std::size_t>(static_cast<unsigned __int128>(text.size()) * k / count));
+  }
+  cuts.push_back(text.size());
+  return cuts;
+}
+
+void IsolateWordsInPieces(std::string_view text, const std::vector<std::size_t>& cuts,
+                          std::size_t progress_bytes, std::atomic<std::size_t>& done,
+                          PackedStrings& out) {
+  // Where each piece ends: just after a delimiter, or at the text's end.
+  std::vector<std::size_t> ends;
+  for (std::size_t cut : cuts) {
+    std::size_t end = std::min(std::max(cut, ends.empty() ? 0 : ends.back()), text.size());
+    while (end > 0 && end < text.size() && !kDelimiter[static_cast<unsigned char>(text[end - 1])])
+      ++end;
+    ends.push_back(end);
+  }
+  if (ends.empty() || ends.back() != text.size()) ends.push_back(text.size());
+
+  // No piece can list more than its bytes, nor more words than a sixth of
+  // them plus one: room for all of it is mapped now and touched only as the
+  // words come, so that the first piece's words and the others' appended
+  // later are never moved.
+  out.Reserve(out.size() + text.size() / (kMinWordLength + 1) + ends.size(),
+              out.byte_size() + text.size());
+  const auto scan = [&](std::size_t from, std::size_t to, PackedStrings& list) {
+    while (from < to) {
+      const std::size_t end = IsolateWordsPiece(text.substr(0, to), from, progress_bytes, list);
+      done.fetch_add(end - from, std::memory_order_relaxed);
+      from = end;
+    }
+  };
+  if (ends.size() == 1) {
+    scan(0, ends[0], out);
+    return;
+  }
+
+  const std::size_t others = ends.size() - 1;
+  std::vector<PackedStrings> lists(others);
+  std::vector<std::exception_ptr> failures(others);
+  std::vector<std::size_t> inline_pieces;  // those no thread could be started for
+  {
+    std::vector<std::jthread> threads;
+    threads.reserve(others);
+    for (std::size_t k = 0; k < others; ++k) {
+      auto piece = [&, k] {
+        try {
+          const std::size_t bytes = ends[k + 1] - ends[k];
+          lists[k].Reserve(bytes / (kMinWordLength + 1) + 1, bytes);
+          scan(ends[k], ends[k + 1], lists[k]);
+        } catch (...) {
+          failures[k] = std::current_exception();
+        }
+      };
+      try {
+        threads.emplace_back(piece);
+      } catch (const std::system_error&) {
+        inline_pieces.push_back(k);
+      }
+    }
+    // Should this throw, the threads are joined as they go out of scope,
+    // before it leaves: none is left using the text.
+    scan(0, ends[0], out);
+    for (std::size_t k : inline_pieces) scan(ends[k], ends[k + 1], lists[k]);
+  }
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  for (PackedStrings& list : lists) {
+    out.Append(list);
+    list = PackedStrings();
+  }
 }
 
 PackedStrings IsolateWords(std::string_view text) {

@@ -20,6 +20,7 @@
 // accented letters come after the plain letters, never go missing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,6 +56,29 @@ PackedStrings IsolateWords(std::string_view text);
 // answer until it answers text.size() lists what IsolateWords lists.
 std::size_t IsolateWordsPiece(std::string_view text, std::size_t from, std::size_t piece_bytes,
                               PackedStrings& out);
+
+// Isolation on several cores. The text is cut into pieces, each scanned on a
+// thread of its own, and the pieces' words are joined in text order: `out`
+// gets exactly what IsolateWords appends.
+//
+// CutPositions answers `count` positions (at least one) that cut `text` into
+// pieces of like size: k * size / count for k = 1 .. count - 1, then the end.
+std::vector<std::size_t> CutPositions(std::string_view text, std::size_t count);
+
+// Appends to `out` the words of `text`, scanning at once the pieces that end
+// at `cuts`. Each cut is first moved on to just after the next delimiter (or
+// to the text's end) and never before the cut ahead of it, so cuts may lie
+// anywhere, inside words too; pieces may be empty, and the text after the
+// last cut forms one more piece. The first piece is scanned on the calling
+// thread straight into `out`, every other one on a thread of its own into a
+// list that is appended to `out` and freed in turn, so that the words of all
+// pieces but the first are held twice for a moment, the text never. Each
+// thread adds to `done` the bytes it has scanned, about every `progress_bytes`.
+// Whatever a thread throws (std::bad_alloc) is thrown here once all have
+// stopped; `out` then holds what it held plus some of the words.
+void IsolateWordsInPieces(std::string_view text, const std::vector<std::size_t>& cuts,
+                          std::size_t progress_bytes, std::atomic<std::size_t>& done,
+                          PackedStrings& out);
 
 // The word with "a" to "z" in capitals.
 std::string WordKey(std::string_view word);

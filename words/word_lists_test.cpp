@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "test_support/samples.h"
 #include "words/word_keys.h"
 
 namespace words {
@@ -167,6 +170,123 @@ TEST(ScanTest, AgreesWithAPlainScanOnRandomTexts) {
     for (std::size_t done = 0; done < text.size();)
       done = IsolateWordsPiece(text, done, piece_bytes, pieces);
     ASSERT_EQ(pieces, IsolateWords(text)) << "round " << round << ", pieces of " << piece_bytes;
+  }
+}
+
+// Cutting the text for several cores. Each case cuts where it says; every
+// cut is also tried one byte before and after, so that a cut lands next to
+// each delimiter and inside words.
+struct CutCase {
+  const char* name;
+  std::string text;
+  std::vector<std::size_t> cuts;
+  Words words;
+  friend void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PiecesTest : public testing::TestWithParam<CutCase> {};
+
+Words IsolateInPieces(const std::string& text, const std::vector<std::size_t>& cuts,
+                      std::size_t progress_bytes = 3) {
+  PackedStrings out{"prima"};
+  std::atomic<std::size_t> done{0};
+  IsolateWordsInPieces(text, cuts, progress_bytes, done, out);
+  EXPECT_EQ(done.load(), text.size());
+  Words words = out.ToVector();
+  EXPECT_EQ(words.front(), "prima");  // what the list held stays first
+  words.erase(words.begin());
+  return words;
+}
+
+TEST_P(PiecesTest, ListsWhatOneScanLists) {
+  const CutCase& c = GetParam();
+  ASSERT_EQ(IsolateWords(c.text).ToVector(), c.words);
+  EXPECT_EQ(IsolateInPieces(c.text, c.cuts), c.words);
+  for (int shift : {-1, 1}) {
+    std::vector<std::size_t> moved;
+    for (std::size_t cut : c.cuts) moved.push_back(cut == 0 && shift < 0 ? 0 : cut + shift);
+    EXPECT_EQ(IsolateInPieces(c.text, moved), c.words) << "cuts moved by " << shift;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PiecesTest,
+    testing::Values(
+        CutCase{"EmptyText", "", {0}, {}},
+        CutCase{"OnePiece", "primo secondo", {}, {"primo", "secondo"}},
+        CutCase{"CutAfterABlank", "primo secondo", {6}, {"primo", "secondo"}},
+        CutCase{"CutBeforeABlank", "primo secondo", {5}, {"primo", "secondo"}},
+        CutCase{"CutInsideAWord", "primo secondo tre", {9}, {"primo", "secondo"}},
+        CutCase{"CutAtEachSeparator",
+                "uno,primo.secondo\r\nterzino;quarto",
+                {3, 4, 9, 10, 17, 18, 19, 26, 27},
+                {"primo", "secondo", "terzino", "quarto"}},
+        CutCase{"FourAndFiveBytesAtACut",
+                "casa canto casa canto",
+                {4, 5, 10, 15, 16},
+                {"canto", "canto"}},
+        CutCase{"FiveBytesSplitEveryWay", "canto", {1, 2, 3, 4}, {"canto"}},
+        CutCase{"EmptyPieces", "primo  secondo", {0, 0, 6, 6, 7, 7, 14, 14}, {"primo", "secondo"}},
+        CutCase{"CutsOutOfOrderAndPastTheEnd",
+                "primo secondo terzo",
+                {12, 3, 40, 7},
+                {"primo", "secondo", "terzo"}},
+        CutCase{"EndWithoutDelimiter", "uno ultima", {2, 8, 10}, {"ultima"}},
+        CutCase{"NoDelimiterAtAll", "parolalunghissima", {3, 9}, {"parolalunghissima"}},
+        CutCase{"RightSingleQuoteAtACut",
+                "l\x92"
+                "albero",
+                {1, 2},
+                {"albero"}}),
+    [](const testing::TestParamInfo<CutCase>& info) { return info.param.name; });
+
+TEST(PiecesTest, CutPositionsSplitEvenly) {
+  EXPECT_EQ(CutPositions("", 1), (std::vector<std::size_t>{0}));
+  EXPECT_EQ(CutPositions("abcdefghij", 0), (std::vector<std::size_t>{10}));
+  EXPECT_EQ(CutPositions("abcdefghij", 3), (std::vector<std::size_t>{3, 6, 10}));
+  EXPECT_EQ(CutPositions("ab", 4), (std::vector<std::size_t>{0, 1, 1, 2}));
+}
+
+// Memory running out on a piece's thread reaches the caller as std::bad_alloc,
+// once every thread has stopped: a child process capped in address space
+// scans a text whose pieces' lists cannot all be mapped.
+TEST(PiecesTest, MemoryRunningOutOnAPieceReachesTheCaller) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory";
+#endif
+  EXPECT_EXIT(
+      {
+        std::string text;
+        for (int i = 0; i < 4 << 20; ++i) text += "parola, ";
+        PackedStrings out;
+        // The first piece's room is there already: the failure comes on
+        // another piece.
+        out.Reserve(text.size(), 2 * text.size());
+        std::atomic<std::size_t> done{0};
+        const test_support::AddressSpaceCap cap(std::size_t{24} << 20);
+        if (!cap.Holds()) std::_Exit(3);
+        try {
+          IsolateWordsInPieces(text, CutPositions(text, 4), 1 << 20, done, out);
+          std::_Exit(4);
+        } catch (const std::bad_alloc&) {
+        }
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// Random texts cut in random places into 1 to 9 pieces.
+TEST(PiecesTest, AgreesWithOneScanOnRandomTexts) {
+  const std::string bytes("abcXYZ\xe0\x91 \n\r.,'\x92", 15);
+  std::mt19937 rng(1818);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(std::uniform_int_distribution<int>(0, 200)(rng), ' ');
+    for (char& c : text) c = bytes[std::uniform_int_distribution<std::size_t>(0, 14)(rng)];
+    std::vector<std::size_t> cuts(std::uniform_int_distribution<int>(0, 8)(rng));
+    for (std::size_t& cut : cuts) cut = std::uniform_int_distribution<std::size_t>(0, 210)(rng);
+    std::sort(cuts.begin(), cuts.end());
+    ASSERT_EQ(IsolateInPieces(text, cuts, 1 + round % 50), IsolateWords(text).ToVector())
+        << "round " << round;
   }
 }
 
