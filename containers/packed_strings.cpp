@@ -39,6 +39,30 @@ void PackedStrings::Append(const PackedStrings& other) {
   ends_.size_ += other.ends_.size();
 }
 
+void PackedStrings::AppendAndEmpty(PackedStrings&& other) {
+  // Copied a stretch at a time, each stretch's pages given back once copied:
+  // the memory held grows by one stretch, not by the whole of `other`.
+  constexpr std::size_t kStretch = std::size_t{16} << 20;
+  const std::size_t shift = bytes_.size();
+  bytes_.Reserve(bytes_.size() + other.bytes_.size() + 8);
+  ends_.Reserve(ends_.size() + other.ends_.size());
+  for (std::size_t from = 0; from < other.bytes_.size(); from += kStretch) {
+    const std::size_t n = std::min(kStretch, other.bytes_.size() - from);
+    std::memcpy(bytes_.data() + shift + from, other.bytes_.data() + from, n);
+    memory::ReleasePages(other.bytes_.data(), from + n);
+  }
+  bytes_.size_ += other.bytes_.size();
+  constexpr std::size_t kEndsStretch = kStretch / sizeof(std::size_t);
+  std::size_t* ends = ends_.data() + ends_.size();
+  for (std::size_t from = 0; from < other.ends_.size(); from += kEndsStretch) {
+    const std::size_t to = std::min(from + kEndsStretch, other.ends_.size());
+    for (std::size_t i = from; i < to; ++i) ends[i] = shift + other.ends_.data()[i];
+    memory::ReleasePages(other.ends_.data(), to * sizeof(std::size_t));
+  }
+  ends_.size_ += other.ends_.size();
+  other = PackedStrings();
+}
+
 std::vector<std::string> PackedStrings::ToVector() const {
   std::vector<std::string> out;
   out.reserve(size());

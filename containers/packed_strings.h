@@ -81,6 +81,10 @@ class PackedStrings {
     ends_.data()[ends_.size_++] = bytes_.size();
   }
   void Append(const PackedStrings& other);
+  // The same for a list that is not needed afterwards, which ends empty: its
+  // memory is given back as its items are copied, so that joining two large
+  // lists needs little more than the joined one.
+  void AppendAndEmpty(PackedStrings&& other);
   // Makes room for this many items and bytes in all, so that filling the list
   // moves nothing.
   void Reserve(std::size_t items, std::size_t bytes) {

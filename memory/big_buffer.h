@@ -50,6 +50,12 @@ class BigArray {
 // nothing has written yet gains the most). Blocks under 4 MiB are left alone.
 void AdviseHugePages(void* data, std::size_t bytes) noexcept;
 
+// Gives the whole pages inside data[0, bytes) of a block from AllocateBig
+// back to the system, which no longer counts them in the process's memory;
+// they read as zeros afterwards. For a block whose first part is no longer
+// needed while the rest still is. Small blocks are left alone.
+void ReleasePages(void* data, std::size_t bytes) noexcept;
+
 // Reserves room for `n` characters in a string about to be filled, on huge
 // pages when it is large.
 template <class String>

@@ -555,10 +555,7 @@ void IsolateWordsInPieces(std::string_view text, const std::vector<std::size_t>&
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);
   }
-  for (PackedStrings& list : lists) {
-    out.Append(list);
-    list = PackedStrings();
-  }
+  for (PackedStrings& list : lists) out.AppendAndEmpty(std::move(list));
 }
 
 PackedStrings IsolateWords(std::string_view text) {
