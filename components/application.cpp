@@ -167,4 +167,17 @@ void Halt(int exit_code) {
   std::_Exit(exit_code);
 }
 
+void ReportLater(QObject* context, std::exception_ptr failure) noexcept {
+  try {
+    QMetaObject::invokeMethod(
+        context,
+        [failure = std::move(failure)] {
+          if (Application != nullptr) Application->HandleException(failure);
+        },
+        Qt::QueuedConnection);
+  } catch (...) {
+    // Nothing left to report with; a paint tries again next time.
+  }
+}
+
 }  // namespace components

@@ -19,6 +19,7 @@
 
 class QApplication;
 class QDialog;
+class QObject;
 class QString;
 class QWidget;
 
@@ -93,6 +94,22 @@ void ReportFailures(Body&& body) noexcept {
     body();
   } catch (...) {
     if (Application != nullptr) Application->HandleException(std::current_exception());
+  }
+}
+
+// Shows `failure` in the error box once the event loop next turns, as long as
+// `context` lives; for failures met where a modal box must not open, such as
+// painting.
+void ReportLater(QObject* context, std::exception_ptr failure) noexcept;
+
+// ReportFailures for a paint: whatever `body` throws is shown once the paint
+// is over.
+template <class Body>
+void ReportAfterPaint(QObject* context, Body&& body) noexcept {
+  try {
+    body();
+  } catch (...) {
+    ReportLater(context, std::current_exception());
   }
 }
 

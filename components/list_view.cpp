@@ -36,26 +36,6 @@ constexpr int kTextMargin = 2;  // between the row's left edge and its text
 // Items decoded per piece of "Copia tutte le parole": some 10 to 20 ms each.
 constexpr std::size_t kCopyPieceItems = 256 * 1024;
 
-// Painting must not open a modal box: a failure is shown once the paint is
-// over.
-template <class Body>
-void ReportAfterPaint(QObject* context, Body&& body) noexcept {
-  try {
-    body();
-  } catch (...) {
-    try {
-      QMetaObject::invokeMethod(
-          context,
-          [failure = std::current_exception()] {
-            if (Application != nullptr) Application->HandleException(failure);
-          },
-          Qt::QueuedConnection);
-    } catch (...) {
-      // Nothing left to report with; the next paint tries again.
-    }
-  }
-}
-
 }  // namespace
 
 void ListView::CheckRoom(std::size_t have, std::size_t more, std::size_t max_rows) {

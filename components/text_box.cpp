@@ -41,26 +41,6 @@ using text_editing::TextRange;
 
 namespace {
 
-// Painting must not open a modal box: the failure is shown once the paint is
-// over.
-template <class Body>
-void GuardedPaint(QObject* context, Body&& body) {
-  try {
-    body();
-  } catch (...) {
-    try {
-      QMetaObject::invokeMethod(
-          context,
-          [failure = std::current_exception()] {
-            if (Application != nullptr) Application->HandleException(failure);
-          },
-          Qt::QueuedConnection);
-    } catch (...) {
-      // Nothing left to report with; the next paint tries again.
-    }
-  }
-}
-
 // Whether `data` holds text to insert.
 bool HasText(const QMimeData* data) {
   return data != nullptr && data->hasText() && !data->text().isEmpty();
@@ -1125,7 +1105,7 @@ void TextBox::PaintRow(QPainter& painter, const RowPlace& row, int y, TextRange 
 }
 
 void TextBox::paintEvent(QPaintEvent*) {
-  GuardedPaint(this, [&] {
+  ReportAfterPaint(this, [&] {
     QPainter painter(viewport());
     const TextRange selection = Selection().Normalized();
     const bool caret = hasFocus() && caret_shown_;
