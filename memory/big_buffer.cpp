@@ -33,26 +33,38 @@ void* AllocateBig(std::size_t bytes) {
   return p;
 }
 
-void AdviseHugePages(void* data, std::size_t bytes) noexcept {
+namespace {
+
+// Gives `advice` for the whole huge pages inside data[0, bytes) of a big
+// block: madvise wants aligned addresses. Smaller blocks are left alone.
+void AdviseWholePages(void* data, std::size_t bytes, int advice) noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   if (bytes < kBig) return;
-  // Only whole huge pages inside the block: madvise wants aligned addresses.
   const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
   const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHugePage - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, advice);
+#else
+  (void)data;
+  (void)bytes;
+  (void)advice;
+#endif
+}
+
+}  // namespace
+
+void AdviseHugePages(void* data, std::size_t bytes) noexcept {
+#if defined(MADV_HUGEPAGE)
+  AdviseWholePages(data, bytes, MADV_HUGEPAGE);
 #else
   (void)data;
   (void)bytes;
 #endif
 }
 
+// A block this large came from mmap (AllocateBig), so it may lose pages.
 void ReleasePages(void* data, std::size_t bytes) noexcept {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  // A block this large came from mmap (AllocateBig), so it may lose pages.
-  if (bytes < kBig) return;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHugePage - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+#if defined(MADV_HUGEPAGE)
+  AdviseWholePages(data, bytes, MADV_DONTNEED);
 #else
   (void)data;
   (void)bytes;
