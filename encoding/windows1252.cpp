@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-
-#include "memory/big_buffer.h"
+#include <cstring>
 
 namespace encoding {
 namespace {
@@ -80,7 +79,17 @@ bool LooksLikeUtf8(std::string_view bytes) {
   const std::size_t n = bytes.size();
   bool non_ascii = false;
   for (std::size_t i = 0; i < n;) {
-    if (p[i] < 0x80) {  // the common case, without the call
+    // Most of any text is ASCII: eight bytes at a time while no byte has its
+    // high bit set.
+    if (i + 8 <= n) {
+      std::uint64_t eight;
+      std::memcpy(&eight, p + i, 8);
+      if ((eight & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    if (p[i] < 0x80) {
       ++i;
       continue;
     }
@@ -93,13 +102,14 @@ bool LooksLikeUtf8(std::string_view bytes) {
   return non_ascii;
 }
 
-std::string Utf8ToWindows1252(std::string_view utf8) {
-  if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+std::string Utf8ToWindows1252(std::string utf8) {
+  // No character's byte takes more room than its UTF-8, so the bytes are
+  // written over the ones already read.
+  const std::size_t skip = std::string_view(utf8).starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  auto* p = reinterpret_cast<unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
-  std::string out;
-  memory::ReserveHuge(out, n);
-  for (std::size_t i = 0; i < n;) {
+  std::size_t out = 0;
+  for (std::size_t i = skip; i < n;) {
     char32_t cp;
     std::size_t len = DecodeUtf8(p + i, n - i, cp);
     if (len == 0) {  // not expected for checked input; never loop forever
@@ -107,10 +117,11 @@ std::string Utf8ToWindows1252(std::string_view utf8) {
       len = 1;
     }
     const int byte = UnicodeToWindows1252(cp);
-    out.push_back(byte == kNoByte ? '?' : static_cast<char>(byte));
+    p[out++] = byte == kNoByte ? '?' : static_cast<unsigned char>(byte);
     i += len;
   }
-  return out;
+  utf8.resize(out);
+  return utf8;
 }
 
 }  // namespace encoding

@@ -1,7 +1,7 @@
 // Windows-1252, the single-byte code page all of the program's text is in.
 //
 // The two character functions work one character at a time and allocate
-// nothing; Utf8ToWindows1252 allocates only its result. The five
+// nothing; Utf8ToWindows1252 converts in place. The five
 // bytes the code page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to
 // the C1 control characters of the same value, so every byte has a character
 // and every byte survives a round trip. Code points with no byte answer
@@ -30,7 +30,8 @@ int UnicodeToWindows1252(char32_t code_point);
 bool LooksLikeUtf8(std::string_view bytes);
 
 // Converts well-formed UTF-8 to Windows-1252. A leading byte-order mark is
-// dropped; each character without a byte becomes one "?".
-std::string Utf8ToWindows1252(std::string_view utf8);
+// dropped; each character without a byte becomes one "?". The result takes
+// the memory of `utf8`: no character needs more bytes than its UTF-8.
+std::string Utf8ToWindows1252(std::string utf8);
 
 }  // namespace encoding

@@ -1,10 +1,12 @@
 // Any bytes, read as a file: the text has no CR but before LF, ends with CR LF
 // unless empty, and holds no Ctrl+Z. A file that is not UTF-8 and has no
-// Ctrl+Z keeps every byte but CR, in order.
+// Ctrl+Z keeps every byte but CR, in order. The text is the same whether the
+// bytes come with room for its CRs, as a file's do, or with none.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "encoding/windows1252.h"
 #include "text_loading/text_file.h"
@@ -12,6 +14,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const std::string text = text_loading::TextFromBytes(bytes);
+  std::string with_room;
+  with_room.reserve(size + size / 8 + 64);
+  with_room = bytes;
+  if (text_loading::TextFromBytes(std::move(with_room)) != text) std::abort();
 
   if (!text.empty() && !text.ends_with("\r\n")) std::abort();
   if (text.find('\x1A') != std::string::npos) std::abort();

@@ -7,10 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
+#include <utility>
 
 #include "encoding/windows1252.h"
 #include "memory/big_buffer.h"
+#include "text_editing/line_breaks.h"
 
 namespace text_loading {
 namespace {
@@ -78,13 +79,43 @@ class FileDescriptor {
   int fd_;
 };
 
-// Appends `line` without its CR bytes.
-void AppendWithoutCr(std::string& out, std::string_view line) {
-  for (std::size_t cr; (cr = line.find('\r')) != std::string_view::npos;) {
-    out.append(line.substr(0, cr));
-    line.remove_prefix(cr + 1);
+// Drops every CR of text[0, size), moving the bytes after each one up;
+// answers the new size.
+std::size_t DropCarriageReturns(char* text, std::size_t size) {
+  char* out = static_cast<char*>(std::memchr(text, '\r', size));
+  if (out == nullptr) return size;
+  const char* const end = text + size;
+  for (const char* in = out + 1; in < end;) {
+    const auto* cr = static_cast<const char*>(std::memchr(in, '\r', end - in));
+    const char* const stop = cr == nullptr ? end : cr;
+    std::memmove(out, in, stop - in);
+    out += stop - in;
+    in = stop + 1;
   }
-  out.append(line);
+  return out - text;
+}
+
+// Turns the LF-only lines of text[0, size) into lines ending in CR LF, over
+// the first `final_size` bytes of `text`, and ends an open last line (one
+// after the last LF) with CR LF too. From the end backwards, each line moves
+// up by the CRs still to be put before it, so nothing is overwritten before
+// it is read.
+void PutCrBeforeLf(char* text, std::size_t size, bool open_last_line, std::size_t final_size) {
+  char* out = text + final_size;
+  if (open_last_line) {
+    out -= 2;
+    std::memcpy(out, "\r\n", 2);
+  }
+  for (std::size_t end = size; out != text + end;) {
+    const auto* lf = static_cast<const char*>(::memrchr(text, '\n', end));
+    const std::size_t start = lf == nullptr ? 0 : static_cast<std::size_t>(lf - text) + 1;
+    out -= end - start;
+    std::memmove(out, text + start, end - start);
+    if (lf == nullptr) break;
+    out -= 2;
+    std::memcpy(out, "\r\n", 2);
+    end = start - 1;
+  }
 }
 
 std::string ReadAll(const std::string& path, std::size_t max_size) {
@@ -108,21 +139,28 @@ std::string ReadAll(const std::string& path, std::size_t max_size) {
   // Other lock failures (a file system without locks) do not stop the read.
 
   // Read to the end, not to the size seen at opening: the file may grow, and
-  // some files (under /proc) report no size at all.
-  std::string raw;
-  memory::ReserveHuge(raw, static_cast<std::size_t>(st.st_size));
-  std::vector<char> block(std::size_t{1} << 20);
+  // some files (under /proc) report no size at all. The bytes are read
+  // straight into the string that becomes the text, with room for the CRs
+  // that lines ending in a lone LF will need (one every eight bytes); room
+  // never filled is never touched and costs nothing.
+  std::string text;
+  const auto size = static_cast<std::size_t>(st.st_size);
+  memory::ReserveHuge(text, size + size / 8 + 64);
   for (;;) {
-    const ssize_t n = ::read(fd, block.data(), block.size());
+    const std::size_t at = text.size();
+    const std::size_t room =
+        std::clamp(text.capacity() - at, std::size_t{64} << 10, std::size_t{16} << 20);
+    text.resize(at + room);
+    const ssize_t n = ::read(fd, text.data() + at, room);
+    text.resize(at + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
     if (n < 0) {
       if (errno == EINTR) continue;
       throw EInOutError(CodeForErrno(errno));
     }
     if (n == 0) break;
-    if (raw.size() + static_cast<std::size_t>(n) > max_size) throw EOutOfMemory();
-    raw.append(block.data(), static_cast<std::size_t>(n));
+    if (text.size() > max_size) throw EOutOfMemory();
   }
-  return raw;
+  return text;
 }
 
 }  // namespace
@@ -148,32 +186,37 @@ std::string InOutErrorMessage(int code) {
   }
 }
 
-std::string CutLines(std::string_view bytes, std::size_t max_text_size) {
+std::string CutLines(std::string text, std::size_t max_text_size) {
   // Ctrl+Z ends the text wherever it stands; a line cut by it is kept.
-  bytes = bytes.substr(0, bytes.find('\x1A'));
-  std::string out;
-  memory::ReserveHuge(out, std::min(bytes.size() + bytes.size() / 16 + 2, max_text_size));
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    std::size_t end = bytes.find('\n', pos);
-    if (end == std::string_view::npos) end = bytes.size();
-    // The line's CRs would only make it shorter: the limit is checked first.
-    if (out.size() + (end - pos) + 2 > max_text_size &&
-        out.size() + (end - pos) + 2 -
-                static_cast<std::size_t>(
-                    std::count(bytes.begin() + pos, bytes.begin() + end, '\r')) >
-            max_text_size)
-      throw EOutOfMemory();
-    AppendWithoutCr(out, bytes.substr(pos, end - pos));
-    out += "\r\n";
-    pos = end + 1;
+  if (const void* eof = std::memchr(text.data(), '\x1A', text.size()))
+    text.resize(static_cast<std::size_t>(static_cast<const char*>(eof) - text.data()));
+  // Bytes after the last LF form one more line, even CRs alone.
+  const bool open_last_line = !text.empty() && text.back() != '\n';
+  text_editing::CrLfCounter counter;
+  const std::size_t line_feeds = counter.Count(text);
+  // A file written with CR LF (the common case on Windows) is its own text,
+  // but perhaps for the last line's break.
+  const bool in_cr_lf_form = counter.InCrLfForm();
+  if (!in_cr_lf_form) text.resize(DropCarriageReturns(text.data(), text.size()));
+  const std::size_t size = text.size();
+  const std::size_t final_size = in_cr_lf_form ? size + (open_last_line ? 2 : 0)
+                                               : size + line_feeds + (open_last_line ? 2 : 0);
+  if (final_size > max_text_size) throw EOutOfMemory();
+  if (in_cr_lf_form) {
+    if (open_last_line) text += "\r\n";
+    return text;
   }
-  return out;
+  // Lines shorter than eight bytes on average may need more room than was
+  // read with them.
+  if (final_size > text.capacity()) memory::ReserveHuge(text, final_size);
+  text.resize(final_size);
+  PutCrBeforeLf(text.data(), size, open_last_line, final_size);
+  return text;
 }
 
 std::string TextFromBytes(std::string bytes, std::size_t max_text_size) {
-  if (encoding::LooksLikeUtf8(bytes)) bytes = encoding::Utf8ToWindows1252(bytes);
-  return CutLines(bytes, max_text_size);
+  if (encoding::LooksLikeUtf8(bytes)) bytes = encoding::Utf8ToWindows1252(std::move(bytes));
+  return CutLines(std::move(bytes), max_text_size);
 }
 
 std::string LoadTextFile(const std::string& path, std::size_t max_file_size,

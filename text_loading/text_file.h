@@ -84,9 +84,12 @@ std::string LoadTextFile(const std::string& path, std::size_t max_file_size = kM
 // are UTF-8, then cut into lines.
 std::string TextFromBytes(std::string bytes, std::size_t max_text_size = kMaxTextSize);
 
-// The line rules alone, over bytes already read. EOutOfMemory once the text
-// would pass `max_text_size`.
-std::string CutLines(std::string_view bytes, std::size_t max_text_size = kMaxTextSize);
+// The line rules alone, over bytes already read. EOutOfMemory when the text
+// would pass `max_text_size`. The text is made in the bytes' own memory,
+// which grows only when the bytes' capacity cannot hold the CRs that lines
+// ending in a lone LF need: a text never lies in memory beside its file's
+// bytes.
+std::string CutLines(std::string bytes, std::size_t max_text_size = kMaxTextSize);
 
 // The folder of `path`: everything up to and including its last "/".
 std::string FolderOf(std::string_view path);

@@ -64,6 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"CrLf", "uno\r\ndue\r\n", "uno\r\ndue\r\n"},
         LineCase{"EmptyLinesStay", "\n\nuno\n\n", "\r\n\r\nuno\r\n\r\n"},
         LineCase{"LoneCrDropped", "a\rb\n", "ab\r\n"}, LineCase{"CrCrLf", "a\r\r\nb", "a\r\nb\r\n"},
+        LineCase{"CrLfAndLfMixed", "uno\r\ndue\ntre\r\n", "uno\r\ndue\r\ntre\r\n"},
+        LineCase{"LoneCrsAfterTheLastLfFormALine", "uno\n\r\r", "uno\r\n\r\n"},
+        LineCase{"LoneCrAlone", "\r", "\r\n"},
+        LineCase{"CrLfThenLoneCrs", "a\r\n\r\rb\nc", "a\r\nb\r\nc\r\n"},
         LineCase{"CtrlZAtLineStartEndsText",
                  "uno\n\x1A"
                  "due\n",
