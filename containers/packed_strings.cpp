@@ -25,16 +25,17 @@ void RawBuffer<T>::Grow(std::size_t n) {
 }
 
 template class RawBuffer<char>;
-template class RawBuffer<std::size_t>;
+template class RawBuffer<std::uint32_t>;
 
 void PackedStrings::Append(const PackedStrings& other) {
-  const std::size_t shift = bytes_.size();
+  if (other.bytes_.size() > kMaxBytes - bytes_.size()) throw std::bad_alloc();
+  const auto shift = static_cast<std::uint32_t>(bytes_.size());
   bytes_.Reserve(bytes_.size() + other.bytes_.size() + 8);
   ends_.Reserve(ends_.size() + other.ends_.size());
   if (other.bytes_.size() != 0)
     std::memcpy(bytes_.data() + shift, other.bytes_.data(), other.bytes_.size());
   bytes_.size_ += other.bytes_.size();
-  std::size_t* ends = ends_.data() + ends_.size();
+  std::uint32_t* ends = ends_.data() + ends_.size();
   for (std::size_t i = 0; i < other.ends_.size(); ++i) ends[i] = shift + other.ends_.data()[i];
   ends_.size_ += other.ends_.size();
 }
@@ -43,7 +44,8 @@ void PackedStrings::AppendAndEmpty(PackedStrings&& other) {
   // Copied a stretch at a time, each stretch's pages given back once copied:
   // the memory held grows by one stretch, not by the whole of `other`.
   constexpr std::size_t kStretch = std::size_t{16} << 20;
-  const std::size_t shift = bytes_.size();
+  if (other.bytes_.size() > kMaxBytes - bytes_.size()) throw std::bad_alloc();
+  const auto shift = static_cast<std::uint32_t>(bytes_.size());
   bytes_.Reserve(bytes_.size() + other.bytes_.size() + 8);
   ends_.Reserve(ends_.size() + other.ends_.size());
   for (std::size_t from = 0; from < other.bytes_.size(); from += kStretch) {
@@ -52,12 +54,12 @@ void PackedStrings::AppendAndEmpty(PackedStrings&& other) {
     memory::ReleasePages(other.bytes_.data(), from + n);
   }
   bytes_.size_ += other.bytes_.size();
-  constexpr std::size_t kEndsStretch = kStretch / sizeof(std::size_t);
-  std::size_t* ends = ends_.data() + ends_.size();
+  constexpr std::size_t kEndsStretch = kStretch / sizeof(std::uint32_t);
+  std::uint32_t* ends = ends_.data() + ends_.size();
   for (std::size_t from = 0; from < other.ends_.size(); from += kEndsStretch) {
     const std::size_t to = std::min(from + kEndsStretch, other.ends_.size());
     for (std::size_t i = from; i < to; ++i) ends[i] = shift + other.ends_.data()[i];
-    memory::ReleasePages(other.ends_.data(), to * sizeof(std::size_t));
+    memory::ReleasePages(other.ends_.data(), to * sizeof(std::uint32_t));
   }
   ends_.size_ += other.ends_.size();
   other = PackedStrings();

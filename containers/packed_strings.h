@@ -2,9 +2,13 @@
 //
 // The word lists of the program hold millions of short strings. One heap
 // object per string costs more than the words themselves, so the items live
-// back to back in one byte buffer with one end offset each: eight bytes an
+// back to back in one byte buffer with one end offset each: four bytes an
 // item beyond its text. Items are raw bytes (any value, NUL included);
 // nothing here knows about encodings.
+//
+// The offsets being 32 bits, a list holds at most kMaxBytes bytes of items,
+// twice what the longest text can list; adding past that throws
+// std::bad_alloc and leaves the list as it was.
 //
 // The string_views handed out point into the buffer and stay valid only until
 // the next change.
@@ -15,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,6 +62,8 @@ class RawBuffer {
 
 class PackedStrings {
  public:
+  static constexpr std::size_t kMaxBytes = UINT32_MAX;
+
   PackedStrings() = default;
   PackedStrings(std::initializer_list<std::string_view> items) {
     for (std::string_view item : items) PushBack(item);
@@ -73,12 +80,13 @@ class PackedStrings {
   }
 
   void PushBack(std::string_view item) {
+    if (item.size() > kMaxBytes - bytes_.size()) throw std::bad_alloc();
     // Eight bytes of slack let short items be copied in whole words.
     bytes_.Reserve(bytes_.size() + item.size() + 8);
     ends_.Reserve(ends_.size() + 1);
     CopyShort(bytes_.data() + bytes_.size(), item);
     bytes_.size_ += item.size();
-    ends_.data()[ends_.size_++] = bytes_.size();
+    ends_.data()[ends_.size_++] = static_cast<std::uint32_t>(bytes_.size());
   }
   void Append(const PackedStrings& other);
   // The same for a list that is not needed afterwards, which ends empty: its
@@ -111,7 +119,7 @@ class PackedStrings {
   }
 
   RawBuffer<char> bytes_;
-  RawBuffer<std::size_t> ends_;
+  RawBuffer<std::uint32_t> ends_;
 };
 
 }  // namespace containers

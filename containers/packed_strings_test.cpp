@@ -1,9 +1,12 @@
 #include "containers/packed_strings.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstddef>
+#include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace containers {
@@ -31,7 +34,7 @@ class AppendAndEmptyTest : public testing::TestWithParam<JoinCase> {};
 
 // Appending while giving the other list's memory back gives exactly what a
 // plain Append gives, across the stretches it copies at a time (16 MiB of
-// bytes, and of ends: 2M items), and leaves the other list empty.
+// bytes, and of ends: 4M items), and leaves the other list empty.
 TEST_P(AppendAndEmptyTest, JoinsAsAppendDoes) {
   const JoinCase& c = GetParam();
   PackedStrings expected = MakeList(c.before, 1);
@@ -53,9 +56,26 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AppendAndEmptyTest,
     testing::Values(JoinCase{"nothing_to_nothing", 0, 0}, JoinCase{"nothing_to_some", 5, 0},
                     JoinCase{"some_to_nothing", 0, 5}, JoinCase{"some_to_some", 5, 9},
-                    // Over 16 MiB of bytes and over 2M ends: several stretches of each.
+                    // Over 16 MiB of bytes and over 4M ends: several stretches of each.
                     JoinCase{"many_stretches", 1000, 5'000'000}),
     [](const testing::TestParamInfo<JoinCase>& info) { return std::string(info.param.name); });
+
+// The ends are 32 bits: an item that would take the list past kMaxBytes is
+// refused before anything is copied, and the list stays as it was. The item
+// lies in memory that is mapped but never read.
+TEST(PackedStringsTest, RefusesItemsPastTheLimitAndStaysAsItWas) {
+  const std::size_t size = PackedStrings::kMaxBytes - 2;
+  void* const huge =
+      ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(huge, MAP_FAILED);
+  const std::string_view item(static_cast<const char*>(huge), size);
+  PackedStrings list{"abc"};
+  EXPECT_THROW(list.PushBack(item), std::bad_alloc);
+  EXPECT_TRUE(list == PackedStrings{"abc"});
+  list.PushBack("de");
+  EXPECT_EQ(list[1], "de");
+  ::munmap(huge, size);
+}
 
 }  // namespace
 }  // namespace containers
