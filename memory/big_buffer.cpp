@@ -1,8 +1,11 @@
 #include "memory/big_buffer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -65,6 +68,48 @@ void AdviseHugePages(void* data, std::size_t bytes) noexcept {
 void ReleasePages(void* data, std::size_t bytes) noexcept {
 #if defined(MADV_HUGEPAGE)
   AdviseWholePages(data, bytes, MADV_DONTNEED);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
+#if defined(MADV_POPULATE_WRITE)
+namespace {
+
+// Whole huge pages from `begin` to `end`, a few at a call: each call holds
+// the lock on the process's memory map, which the window's thread may want,
+// for a few milliseconds at most.
+void PopulateInSteps(std::uintptr_t begin, std::uintptr_t end) noexcept {
+  constexpr std::size_t kStep = std::size_t{16} << 20;
+  for (std::uintptr_t at = begin; at < end; at += kStep) {
+    ::madvise(reinterpret_cast<void*>(at), std::min<std::uintptr_t>(kStep, end - at),
+              MADV_POPULATE_WRITE);
+  }
+}
+
+}  // namespace
+#endif
+
+void Populate(void* data, std::size_t bytes) noexcept {
+#if defined(MADV_POPULATE_WRITE)
+  if (bytes < kBig) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHugePage - 1);
+  if (end <= begin) return;
+  // Halves on two cores, split at a huge page.
+  constexpr std::size_t kSplit = std::size_t{64} << 20;
+  if (end - begin >= kSplit && std::thread::hardware_concurrency() > 1) {
+    const std::uintptr_t half = begin + (((end - begin) / 2) & ~(kHugePage - 1));
+    try {
+      const std::jthread helper([=] { PopulateInSteps(half, end); });
+      PopulateInSteps(begin, half);
+      return;
+    } catch (const std::system_error&) {
+      // No thread to be had: one core does it all.
+    }
+  }
+  PopulateInSteps(begin, end);
 #else
   (void)data;
   (void)bytes;

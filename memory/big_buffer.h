@@ -56,6 +56,16 @@ void AdviseHugePages(void* data, std::size_t bytes) noexcept;
 // needed while the rest still is. Small blocks are left alone.
 void ReleasePages(void* data, std::size_t bytes) noexcept;
 
+// Makes the whole huge pages inside data[0, bytes) of a big block present
+// and writable before they are filled. Filling fresh memory takes a page
+// fault at every page, and on a virtual machine a fault costs several times
+// what clearing its page does: 2 GB took 431 ms to fill that way on the
+// development machine, 104 ms to make present in one call and 55 ms on two
+// cores, as this does for a large block. Only for memory that will surely be
+// filled: what is made present counts as used. Where the system cannot, the
+// faults come as before.
+void Populate(void* data, std::size_t bytes) noexcept;
+
 // Reserves room for `n` characters in a string about to be filled, on huge
 // pages when it is large.
 template <class String>

@@ -142,14 +142,18 @@ std::string ReadAll(const std::string& path, std::size_t max_size) {
   // some files (under /proc) report no size at all. The bytes are read
   // straight into the string that becomes the text, with room for the CRs
   // that lines ending in a lone LF will need (one every eight bytes); room
-  // never filled is never touched and costs nothing.
+  // never filled is never touched and costs nothing. The pages for the
+  // file's size are made present at once; then each mebibyte is cleared by
+  // the string as it grows and written over by the read while still in the
+  // cache.
   std::string text;
   const auto size = static_cast<std::size_t>(st.st_size);
   memory::ReserveHuge(text, size + size / 8 + 64);
+  memory::Populate(text.data(), size);
   for (;;) {
     const std::size_t at = text.size();
     const std::size_t room =
-        std::clamp(text.capacity() - at, std::size_t{64} << 10, std::size_t{16} << 20);
+        std::clamp(text.capacity() - at, std::size_t{64} << 10, std::size_t{1} << 20);
     text.resize(at + room);
     const ssize_t n = ::read(fd, text.data() + at, room);
     text.resize(at + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
