@@ -91,29 +91,41 @@ std::size_t CrLfCounter::Count(std::string_view piece) {
 #if defined(__SSE2__)
   // 64 bytes at a time: in CR LF form the LFs stand exactly one place after
   // the CRs, so the LF mask equals the CR mask shifted by one (with the last
-  // CR of the block before carried in).
+  // CR of the block before carried in). The LFs are counted in byte lanes, as
+  // CountLineFeeds does, rather than from the mask: without the processor's
+  // own instruction, a popcount is a call.
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
-  auto masks = [&](const char* q, std::uint64_t& crs, std::uint64_t& lfs) {
-    crs = lfs = 0;
+  __m128i lanes = _mm_setzero_si128();
+  const auto fold = [&] {
+    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+    lanes = _mm_setzero_si128();
+  };
+  // Each block adds at most 4 to a lane, which holds up to 255.
+  constexpr int kBlocksPerFold = 63;
+  for (int blocks = 0; i + 64 <= n; i += 64) {
+    std::uint64_t crs = 0;
+    std::uint64_t lfs = 0;
     for (int k = 0; k < 4; ++k) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * k));
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k));
+      const __m128i is_lf = _mm_cmpeq_epi8(v, lf);
+      lanes = _mm_sub_epi8(lanes, is_lf);
       crs |= static_cast<std::uint64_t>(
                  static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))))
              << (16 * k);
-      lfs |= static_cast<std::uint64_t>(
-                 static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))))
+      lfs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(is_lf)))
              << (16 * k);
     }
-  };
-  for (; i + 64 <= n; i += 64) {
-    std::uint64_t crs;
-    std::uint64_t lfs;
-    masks(p + i, crs, lfs);
     if (lfs != ((crs << 1) | (pending_cr_ ? 1u : 0u))) lone_ = true;
     pending_cr_ = (crs >> 63) != 0;
-    count += static_cast<std::size_t>(__builtin_popcountll(lfs));
+    if (++blocks == kBlocksPerFold) {
+      fold();
+      blocks = 0;
+    }
   }
+  fold();
 #endif
   for (; i < n; ++i) {
     const bool is_lf = p[i] == '\n';
