@@ -22,6 +22,18 @@ void RawBuffer<T>::Grow(std::size_t n) {
   memory::BigArray<T> grown(n);
   if (size_ != 0) std::memcpy(grown.begin(), data(), size_ * sizeof(T));
   block_ = std::move(grown);
+  ready_ = size_;
+}
+
+template <class T>
+void RawBuffer<T>::PrepareToFill(std::size_t n) {
+  Reserve(n);
+  // A few huge pages ahead at a time: at most that much is made present and
+  // left unused when the list stops growing.
+  constexpr std::size_t kAheadBytes = std::size_t{4} << 20;
+  const std::size_t ready = std::min(block_.size(), n + kAheadBytes / sizeof(T));
+  if (ready > ready_) memory::Populate(data() + ready_, (ready - ready_) * sizeof(T));
+  ready_ = ready;
 }
 
 template class RawBuffer<char>;
@@ -50,6 +62,7 @@ void PackedStrings::AppendAndEmpty(PackedStrings&& other) {
   ends_.Reserve(ends_.size() + other.ends_.size());
   for (std::size_t from = 0; from < other.bytes_.size(); from += kStretch) {
     const std::size_t n = std::min(kStretch, other.bytes_.size() - from);
+    memory::Populate(bytes_.data() + shift + from, n);
     std::memcpy(bytes_.data() + shift + from, other.bytes_.data() + from, n);
     memory::ReleasePages(other.bytes_.data(), from + n);
   }
@@ -58,6 +71,7 @@ void PackedStrings::AppendAndEmpty(PackedStrings&& other) {
   std::uint32_t* ends = ends_.data() + ends_.size();
   for (std::size_t from = 0; from < other.ends_.size(); from += kEndsStretch) {
     const std::size_t to = std::min(from + kEndsStretch, other.ends_.size());
+    memory::Populate(ends + from, (to - from) * sizeof(std::uint32_t));
     for (std::size_t i = from; i < to; ++i) ends[i] = shift + other.ends_.data()[i];
     memory::ReleasePages(other.ends_.data(), to * sizeof(std::uint32_t));
   }

@@ -41,6 +41,7 @@ class RawBuffer {
   RawBuffer& operator=(RawBuffer&& other) noexcept {
     std::swap(block_, other.block_);
     std::swap(size_, other.size_);
+    std::swap(ready_, other.ready_);
     return *this;
   }
 
@@ -51,13 +52,25 @@ class RawBuffer {
   void Reserve(std::size_t n) {
     if (n > block_.size()) Grow(n);
   }
+  // The same for elements about to be written, up to the n-th. Room reserved
+  // for a list that may never fill it is left untouched; the pages just
+  // ahead of what is written are made present a few at a time
+  // (memory::Populate), which costs less than meeting their faults one by
+  // one.
+  void ReserveToFill(std::size_t n) {
+    if (n > ready_) PrepareToFill(n);
+  }
 
  private:
   friend class PackedStrings;
   void Grow(std::size_t n);
+  void PrepareToFill(std::size_t n);
 
   memory::BigArray<T> block_;
   std::size_t size_ = 0;
+  // Elements from the start that are present, or that lie in a block too
+  // small to be made present ahead.
+  std::size_t ready_ = 0;
 };
 
 class PackedStrings {
@@ -82,8 +95,8 @@ class PackedStrings {
   void PushBack(std::string_view item) {
     if (item.size() > kMaxBytes - bytes_.size()) throw std::bad_alloc();
     // Eight bytes of slack let short items be copied in whole words.
-    bytes_.Reserve(bytes_.size() + item.size() + 8);
-    ends_.Reserve(ends_.size() + 1);
+    bytes_.ReserveToFill(bytes_.size() + item.size() + 8);
+    ends_.ReserveToFill(ends_.size() + 1);
     CopyShort(bytes_.data() + bytes_.size(), item);
     bytes_.size_ += item.size();
     ends_.data()[ends_.size_++] = static_cast<std::uint32_t>(bytes_.size());
