@@ -4,8 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "text_editing/at_once.h"
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -83,22 +81,6 @@ std::size_t CountLineFeeds(std::string_view bytes) {
 #endif
   for (; i < n; ++i) count += p[i] == '\n';
   return count;
-}
-
-LineBreakCount CountLineBreaks(std::string_view text) {
-  if (text.size() < kAtOnceBytes) {
-    CrLfCounter counter;
-    const std::size_t line_feeds = counter.Count(text);
-    return {line_feeds, counter.InCrLfForm()};
-  }
-  const std::size_t half = text.size() / 2;
-  CrLfCounter first;
-  CrLfCounter second(text[half - 1] == '\r');
-  std::size_t first_feeds = 0;
-  std::size_t second_feeds = 0;
-  AtOnce([&] { first_feeds = first.Count(text.substr(0, half)); },
-         [&] { second_feeds = second.Count(text.substr(half)); });
-  return {first_feeds + second_feeds, first.InCrLfFormSoFar() && second.InCrLfForm()};
 }
 
 std::size_t CrLfCounter::Count(std::string_view piece) {

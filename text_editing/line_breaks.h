@@ -31,14 +31,6 @@ std::size_t CrLfSize(std::string_view text);
 std::string ToCrLf(std::string_view text);
 
 std::size_t CountLineFeeds(std::string_view bytes);
-
-// The LFs of `text` and whether it is in CR LF form, in one pass; a long text
-// is counted in two halves at once.
-struct LineBreakCount {
-  std::size_t line_feeds;
-  bool in_cr_lf_form;
-};
-LineBreakCount CountLineBreaks(std::string_view text);
 inline std::size_t CountLineFeeds(const std::string& bytes) {
   return CountLineFeeds(std::string_view(bytes));
 }
@@ -50,16 +42,10 @@ inline std::size_t CountLineFeeds(const ByteSpan& bytes) {
 // pass, that it is in CR LF form: one read of the bytes instead of two.
 class CrLfCounter {
  public:
-  // A counter for a text, or for the rest of one whose bytes before it ended
-  // with a CR (`after_cr`), which the first piece's first byte must follow
-  // with an LF.
-  explicit CrLfCounter(bool after_cr = false) : pending_cr_(after_cr) {}
   // Counts the LFs of the next piece.
   std::size_t Count(std::string_view piece);
   // Whether the pieces counted so far, taken as one text, are in CR LF form.
   bool InCrLfForm() const { return !lone_ && !pending_cr_; }
-  // The same, but for a CR at their very end, whose LF may be yet to come.
-  bool InCrLfFormSoFar() const { return !lone_; }
 
  private:
   bool pending_cr_ = false;  // the last piece ended with a CR

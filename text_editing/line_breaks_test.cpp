@@ -62,27 +62,5 @@ TEST(LineBreaksTest, CountsPastTheLaneLimit) {
   EXPECT_EQ(FindLineFeed(text, 9999), 9998u);
 }
 
-// A text of 8 MiB or more is counted in two halves at once, split at its
-// middle byte. A CR LF cut in two there stays one break; a lone CR or LF on
-// either side is still lone.
-TEST(LineBreaksTest, ALongTextCountedInTwoHalvesAgreesWithOnePass) {
-  std::string base;
-  while (base.size() < (std::size_t{9} << 20)) base += "una riga di prosa italiana\r\n";
-  for (std::size_t extra = 0; extra < 2; ++extra) {  // an even and an odd size
-    base += 'x';
-    for (std::size_t pos = base.size() / 2 - 3; pos <= base.size() / 2 + 2; ++pos) {
-      for (const char* brk : {"\r\n", "\ry", "y\n"}) {
-        std::string text = base;
-        text.replace(pos, 2, brk);
-        CrLfCounter one_pass;
-        const std::size_t line_feeds = one_pass.Count(text);
-        const LineBreakCount count = CountLineBreaks(text);
-        EXPECT_EQ(count.line_feeds, line_feeds) << pos << " " << brk;
-        EXPECT_EQ(count.in_cr_lf_form, one_pass.InCrLfForm()) << pos << " " << brk;
-      }
-    }
-  }
-}
-
 }  // namespace
 }  // namespace text_editing

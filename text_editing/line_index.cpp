@@ -4,58 +4,30 @@
 #include <array>
 #include <string>
 
-#include "text_editing/at_once.h"
 #include "text_editing/line_breaks.h"
 
 namespace text_editing {
 
 bool LineIndex::Build(std::string_view text) {
-  // A checkpoint at every multiple of kSpan inside the text: checkpoint k
-  // closes span k, text[k * kSpan, (k + 1) * kSpan). The bytes after the last
-  // one form a span of their own, of at most kSpan bytes, with none after.
-  const std::size_t spans = text.empty() ? 0 : (text.size() - 1) / kSpan;
-  const std::size_t count = spans + 8;
-  std::vector<Checkpoint> before(spans);
+  const std::size_t count = text.size() / kSpan + 8;
+  std::vector<Checkpoint> before;
   std::vector<Checkpoint> after;
   before.reserve(count);
   after.reserve(count);
-  // Counts spans [first, last), and the short one at the end when `last` is
-  // the last span, filling their checkpoints with the LFs from span `first`
-  // on; answers those LFs.
-  const auto count_spans = [&](std::size_t first, std::size_t last, CrLfCounter& counter) {
-    std::size_t line_feeds = 0;
-    for (std::size_t k = first; k < last; ++k) {
-      line_feeds += counter.Count(text.substr(k * kSpan, kSpan));
-      before[k] = {(k + 1) * kSpan, line_feeds};
-    }
-    if (last == spans) line_feeds += counter.Count(text.substr(spans * kSpan));
-    return line_feeds;
-  };
+  CrLfCounter counter;
   std::size_t line_feeds = 0;
-  bool in_cr_lf_form = false;
-  if (text.size() < kAtOnceBytes) {
-    CrLfCounter counter;
-    line_feeds = count_spans(0, spans, counter);
-    in_cr_lf_form = counter.InCrLfForm();
-  } else {
-    // Two halves at once; the second half's checkpoints then add the first
-    // half's LFs.
-    const std::size_t half = spans / 2;
-    CrLfCounter first;
-    CrLfCounter second(text[half * kSpan - 1] == '\r');
-    std::size_t first_feeds = 0;
-    std::size_t second_feeds = 0;
-    AtOnce([&] { first_feeds = count_spans(0, half, first); },
-           [&] { second_feeds = count_spans(half, spans, second); });
-    for (std::size_t k = half; k < spans; ++k) before[k].line_feeds += first_feeds;
-    line_feeds = first_feeds + second_feeds;
-    in_cr_lf_form = first.InCrLfFormSoFar() && second.InCrLfForm();
+  std::size_t offset = 0;
+  while (text.size() - offset > kSpan) {
+    line_feeds += counter.Count(text.substr(offset, kSpan));
+    offset += kSpan;
+    before.push_back({offset, line_feeds});
   }
+  line_feeds += counter.Count(text.substr(offset));
   before_.swap(before);
   after_.swap(after);
   split_ = size_ = text.size();
   line_feeds_ = line_feeds;
-  return in_cr_lf_form;
+  return counter.InCrLfForm();
 }
 
 LineIndex::Checkpoint LineIndex::AtOrBefore(std::size_t offset) const {

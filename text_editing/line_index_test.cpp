@@ -67,51 +67,5 @@ TEST(LineIndexTest, AgreesWithAPlainScanAndStaysSmall) {
   }
 }
 
-// A text of 8 MiB or more is indexed in two halves at once, split at a
-// checkpoint near its middle. Whatever break straddles or ends either half (a
-// CR LF cut in two, a lone CR or LF), the index answers as a plain scan does.
-TEST(LineIndexTest, ALongTextIndexedInTwoHalvesAgreesWithAPlainScan) {
-  std::string base;
-  while (base.size() < (std::size_t{9} << 20)) base += "una riga di prosa italiana\r\n";
-  base += "senza fine";
-  const std::size_t middle = base.size() / 2 / LineIndex::kSpan * LineIndex::kSpan;
-  const char* const kBreaks[] = {"\r\n", "\ry", "y\n"};
-  for (std::size_t at = middle - 3 * LineIndex::kSpan; at <= middle + 3 * LineIndex::kSpan;
-       at += LineIndex::kSpan) {
-    for (std::size_t shift = 0; shift < 3; ++shift) {
-      for (const char* brk : kBreaks) {
-        std::string text = base;
-        const std::size_t pos = at + shift - 1;
-        text.replace(pos, 2, brk);
-        bool form = true;
-        std::vector<std::size_t> line_feeds;  // where each LF stands
-        for (std::size_t i = 0; i < text.size(); ++i) {
-          if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) form = false;
-          if (text[i] == '\n') {
-            if (i == 0 || text[i - 1] != '\r') form = false;
-            line_feeds.push_back(i);
-          }
-        }
-        const auto before = [&](std::size_t offset) {
-          return static_cast<std::size_t>(
-              std::lower_bound(line_feeds.begin(), line_feeds.end(), offset) - line_feeds.begin());
-        };
-        SCOPED_TRACE(testing::Message()
-                     << "break " << testing::PrintToString(std::string(brk)) << " at " << pos);
-        LineIndex index;
-        EXPECT_EQ(index.Build(text), form);
-        ASSERT_EQ(index.LineFeeds(), line_feeds.size());
-        const ByteSpan all{std::string_view(text)};
-        for (std::size_t line = before(pos) - 2; line <= before(pos) + 2; ++line) {
-          EXPECT_EQ(index.LineStart(all, line), line_feeds[line - 1] + 1) << "line " << line;
-        }
-        for (std::size_t offset = pos - 2; offset <= pos + 3; ++offset) {
-          EXPECT_EQ(index.LineFeedsBefore(all, offset), before(offset)) << "offset " << offset;
-        }
-      }
-    }
-  }
-}
-
 }  // namespace
 }  // namespace text_editing

@@ -196,9 +196,11 @@ std::string CutLines(std::string text, std::size_t max_text_size) {
     text.resize(static_cast<std::size_t>(static_cast<const char*>(eof) - text.data()));
   // Bytes after the last LF form one more line, even CRs alone.
   const bool open_last_line = !text.empty() && text.back() != '\n';
-  const auto [line_feeds, in_cr_lf_form] = text_editing::CountLineBreaks(text);
+  text_editing::CrLfCounter counter;
+  const std::size_t line_feeds = counter.Count(text);
   // A file written with CR LF (the common case on Windows) is its own text,
   // but perhaps for the last line's break.
+  const bool in_cr_lf_form = counter.InCrLfForm();
   if (!in_cr_lf_form) text.resize(DropCarriageReturns(text.data(), text.size()));
   const std::size_t size = text.size();
   const std::size_t final_size = in_cr_lf_form ? size + (open_last_line ? 2 : 0)
