@@ -42,8 +42,16 @@ constexpr std::array<bool, 256> MakeDelimiterTable() {
 }
 constexpr std::array<bool, 256> kDelimiter = MakeDelimiterTable();
 
-bool SameKey(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && CompareKeys(a, b) == 0;
+// Whether `a` and `b` have the same key: what the key tables ask for every
+// word, so it folds eight bytes at a time in place, without ordering them.
+inline bool SameKey(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (b.size() != n) return false;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    if (Fold(Load8(a.data() + i)) != Fold(Load8(b.data() + i))) return false;
+  }
+  return i == n || Fold(LoadPartial(a.data() + i, n - i)) == Fold(LoadPartial(b.data() + i, n - i));
 }
 
 // The ordering's large tables lie on huge pages from a few megabytes up.
