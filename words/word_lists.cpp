@@ -352,8 +352,8 @@ void RadixSortByPrefix(KeyEntry* entries, KeyEntry* scratch, std::size_t n, int 
   if (from != entries) std::memcpy(entries, from, n * sizeof(KeyEntry));
 }
 
-// The words of `keys`, which are distinct, in ascending key order, with
-// their counts.
+// The (prefix, position, count) entries of the words of `keys`, which are
+// distinct, in ascending key order.
 //
 // Comparing the words themselves would fetch two words from all over a long
 // list at every step. Each word's key prefix is therefore taken in the order
