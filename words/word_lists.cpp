@@ -209,6 +209,13 @@ class alignas(64) KeySet {
 
   // Makes room for `words` words of `bytes` bytes in all, those held included.
   void Reserve(std::size_t words, std::size_t bytes) { records_.Reserve(words, bytes); }
+  // Makes the table large enough for `keys` keys at once, rather than by
+  // doubling as they come.
+  void ReserveKeys(std::size_t keys) {
+    std::size_t capacity = slots_.size();
+    while (TooFull(std::min(keys, kMaxWords), capacity)) capacity *= 2;
+    if (capacity != slots_.size()) Rehash(capacity);
+  }
 
   // Adds `word` unless a word with its key is there, and counts the key
   // either way; answers whether it added the word.
@@ -797,13 +804,17 @@ std::size_t PartOf(std::uint64_t hash, const std::vector<std::uint32_t>& bounds)
 // parts of about as many words, judged by the first of them. Parts of as
 // many keys would not do: in prose a few words make up much of the text, and
 // the part that got them would keep the others waiting.
+// `distinct` is set to whether nearly all of those first words differ.
 std::vector<std::uint32_t> PartBounds(const PackedStrings& word_list, std::size_t from,
-                                      std::size_t parts) {
+                                      std::size_t parts, bool& distinct) {
   constexpr std::size_t kSample = 1 << 14;
   std::vector<std::uint32_t> highs;
   for (std::size_t i = from; i < std::min(word_list.size(), from + kSample); ++i)
     highs.push_back(static_cast<std::uint32_t>(HashKey(word_list[i]) >> 32));
   std::sort(highs.begin(), highs.end());
+  std::size_t differing = highs.empty() ? 0 : 1;
+  for (std::size_t i = 1; i < highs.size(); ++i) differing += highs[i] != highs[i - 1];
+  distinct = highs.size() == kSample && differing * 10 >= highs.size() * 9;
   std::vector<std::uint32_t> bounds;
   for (std::size_t k = 1; k < parts; ++k) {
     // Evenly over the hashes when there is nothing to judge by.
@@ -878,7 +889,16 @@ std::size_t WordOrderer::Add(const PackedStrings& word_list, std::size_t from, s
     return end;
   }
   const std::size_t room = keys_->room;
-  if (keys_->bounds.empty()) keys_->bounds = PartBounds(word_list, from, parts);
+  if (keys_->bounds.empty()) {
+    bool distinct = false;
+    keys_->bounds = PartBounds(word_list, from, parts, distinct);
+    // A list whose first words all differ is likely to go on so: each part's
+    // table is made for its share of the rest at once.
+    if (distinct) {
+      RunOnThreads(parts,
+                   [&](std::size_t p) { fresh[p].ReserveKeys((word_list.size() - from) / parts); });
+    }
+  }
   const std::vector<std::uint32_t>& bounds = keys_->bounds;
   for (std::size_t at = from; at < end; at += kSplitWords) {
     const std::size_t to = std::min(end, at + kSplitWords);
