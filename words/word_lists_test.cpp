@@ -552,6 +552,26 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"EveryKeyHeld", {"Notte", "albero", "NOTTE"}, {"albero", "notte"}, {}}),
     [](const testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
 
+// A list whose first words all differ has its tables made at once for the
+// rest; when the rest repeats them, in other forms, they are still counted
+// and keep their first form.
+TEST(SplitTest, FirstWordsAllDifferentThenRepeated) {
+  PackedStrings list;
+  for (int i = 0; i < 20'000; ++i) list.PushBack("parola" + std::to_string(i * 7919 % 20'000));
+  for (int i = 0; i < 20'000; ++i) list.PushBack("PAROLA" + std::to_string(i % 5'000));
+  const OrderedWords one = OrderInParts(list, {}, 1, list.size());
+  ASSERT_EQ(one.words.size(), 20'000u);
+  for (std::size_t parts : {2, 3}) {
+    for (std::size_t piece : {list.size(), std::size_t{6'000}}) {
+      const OrderedWords split = OrderInParts(list, {}, parts, piece);
+      EXPECT_EQ(split.words, one.words) << parts << " parts, pieces of " << piece;
+      EXPECT_EQ(split.counts, one.counts) << parts << " parts, pieces of " << piece;
+    }
+  }
+  EXPECT_EQ(one.words[0], "parola0");
+  EXPECT_EQ(one.counts[0], 5u);  // parola0 and PAROLA0 four times
+}
+
 // Memory running out on a part's thread, or on the calling thread, reaches
 // the caller as std::bad_alloc once every thread has stopped: a child process
 // capped in address space orders more distinct words than fit.
