@@ -100,8 +100,10 @@ void TForm1::OrdinaClick(TObject* /*Sender*/) {
   words::OrderedWords more;
   // Progress counts the ordered list's words taken in, then the word list's,
   // then the word list's once more for the sort.
+  // The keys split in one part for each core.
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
   auto order = [&](std::atomic<std::size_t>& done) {
-    words::WordOrderer orderer(ordered);
+    words::WordOrderer orderer(ordered, cores);
     done = ordered.size();
     for (std::size_t at = 0; at < word_list.size(); done = ordered.size() + at) {
       at = orderer.Add(word_list, at, kOrdinaPieceWords);

@@ -35,14 +35,16 @@ int Run(const char* file, const char* out_file) {
   const auto start = std::chrono::steady_clock::now();
   const std::string text = text_loading::LoadTextFile(file);
   const double read = Seconds(start);
-  // As "Isola parole" does: a piece of the text for each core.
+  // As "Isola parole" and "Ordina " do: a piece of the text, then a part of
+  // the keys, for each core.
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
   containers::PackedStrings word_list;
   std::atomic<std::size_t> done{0};
-  words::IsolateWordsInPieces(
-      text, words::CutPositions(text, std::max(1u, std::thread::hardware_concurrency())), 4 << 20,
-      done, word_list);
+  words::IsolateWordsInPieces(text, words::CutPositions(text, cores), 4 << 20, done, word_list);
   const double isolate = Seconds(start) - read;
-  const containers::PackedStrings ordered = words::OrderWords(word_list, {});
+  words::WordOrderer orderer({}, cores);
+  orderer.Add(word_list, 0, word_list.size());
+  const containers::PackedStrings ordered = orderer.Finish().words;
   const double total = Seconds(start);
   std::printf("read %.3f s, isolate %.3f s, order %.3f s: %.3f s for %zu words, %zu in order\n",
               read, isolate, total - read - isolate, total, word_list.size(), ordered.size());

@@ -44,6 +44,31 @@ void BM_Order(benchmark::State& state) {
 }
 BENCHMARK(BM_Order)->Arg(20'000)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 
+// As "Ordina " does it: the list added in pieces of 256K words, the keys
+// split in parts (second arg), each part on a thread of its own. One part is
+// the single-core path. Wall time.
+void OrderInParts(benchmark::State& state, const containers::PackedStrings& list) {
+  std::size_t ordered = 0;
+  for (auto _ : state) {
+    words::WordOrderer orderer({}, static_cast<std::size_t>(state.range(1)));
+    for (std::size_t at = 0; at < list.size();) at = orderer.Add(list, at, 256 * 1024);
+    const words::OrderedWords out = orderer.Finish();
+    ordered = out.words.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["distinct"] = static_cast<double>(ordered);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(list.size()));
+}
+
+void BM_OrderInParts(benchmark::State& state) {
+  OrderInParts(state, WordList(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_OrderInParts)
+    ->Args({10'000'000, 1})
+    ->Args({10'000'000, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The floor: every word's key computed once, into a reused buffer.
 void BM_KeyFloor(benchmark::State& state) {
   const containers::PackedStrings& list = WordList(static_cast<std::size_t>(state.range(0)));
@@ -119,6 +144,16 @@ void BM_OrderDistinct(benchmark::State& state) {
 BENCHMARK(BM_OrderDistinct)
     ->Arg(1'000'000)
     ->Arg(10'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same in parts (second arg), as "Ordina " does it. Wall time.
+void BM_OrderDistinctInParts(benchmark::State& state) {
+  OrderInParts(state, DistinctWords(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_OrderDistinctInParts)
+    ->Args({10'000'000, 1})
+    ->Args({10'000'000, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -1,7 +1,9 @@
 // Any two word lists (the input's lines; the first byte says how many of them
 // the ordered list already holds): the words appended ascend strictly by key,
 // hold no key the ordered list had, miss no other key of the word list, and
-// each is the topmost word of its key.
+// each is the topmost word of its key; with the keys split in parts, each on
+// a thread of its own, and the list added in pieces, the words and their
+// counts are the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const containers::PackedStrings appended = words::OrderWords(word_list, ordered);
+
+  // Split in 2 to 5 parts, added 1 to 4 words at a time or all at once: the
+  // same words and counts as on one core.
+  const std::size_t parts = 2 + data[0] / 16 % 4;
+  const std::size_t piece = data[0] >= 192 ? word_list.size() + 1 : 1 + data[0] / 64;
+  words::WordOrderer one(ordered), split(ordered, parts);
+  one.Add(word_list, 0, word_list.size());
+  for (std::size_t done = 0; done < word_list.size();) done = split.Add(word_list, done, piece);
+  const words::OrderedWords single = one.Finish(), parallel = split.Finish();
+  if (!(single.words == appended) || !(parallel.words == appended)) std::abort();
+  if (parallel.counts != single.counts) std::abort();
 
   std::set<std::string> held, expected;
   for (std::size_t i = 0; i < ordered.size(); ++i) held.insert(words::WordKey(ordered[i]));

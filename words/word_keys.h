@@ -34,11 +34,24 @@ inline std::uint64_t Load8(const char* p) {
   return x;
 }
 
-// The first `n` bytes (n < 8) at p, zero-padded.
+// The first `n` bytes (n < 8) at p, zero-padded. Two loads that overlap
+// where n is not a power of two, rather than a copy of n bytes: a copy of a
+// length known only at run time is a call to memcpy, which cost the ordering
+// of prose a tenth of its time.
 inline std::uint64_t LoadPartial(const char* p, std::size_t n) {
-  std::uint64_t x = 0;
-  std::memcpy(&x, p, n);
-  return x;
+  if (n >= 4) {
+    std::uint32_t low, high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + n - 4, 4);
+    return low | (static_cast<std::uint64_t>(high) << (8 * (n - 4)));
+  }
+  if (n >= 2) {
+    std::uint16_t low, high;
+    std::memcpy(&low, p, 2);
+    std::memcpy(&high, p + n - 2, 2);
+    return low | (static_cast<std::uint64_t>(high) << (8 * (n - 2)));
+  }
+  return n == 1 ? static_cast<unsigned char>(p[0]) : 0;
 }
 
 inline std::uint64_t Mix(std::uint64_t h, std::uint64_t x) {

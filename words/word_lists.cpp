@@ -42,8 +42,16 @@ constexpr std::array<bool, 256> MakeDelimiterTable() {
 }
 constexpr std::array<bool, 256> kDelimiter = MakeDelimiterTable();
 
-bool SameKey(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && CompareKeys(a, b) == 0;
+// Whether `a` and `b` have the same key: what the key tables ask for every
+// word, so it folds eight bytes at a time in place, without ordering them.
+inline bool SameKey(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (b.size() != n) return false;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    if (Fold(Load8(a.data() + i)) != Fold(Load8(b.data() + i))) return false;
+  }
+  return i == n || Fold(LoadPartial(a.data() + i, n - i)) == Fold(LoadPartial(b.data() + i, n - i));
 }
 
 // The ordering's large tables lie on huge pages from a few megabytes up.
@@ -54,6 +62,39 @@ using memory::BigArray;
 // key set outgrows the caches (millions of distinct words, about a fifth of
 // the time); on lists of few distinct words it neither helps nor hurts.
 constexpr std::size_t kAhead = 16;
+
+// Runs `work(k)` for k = 0 .. count - 1 at once: k = 0 on the calling
+// thread, every other on a thread of its own, or on the calling thread after
+// k = 0 when no thread can be started. Returns once all have ended, then
+// rethrows the first exception any of them threw.
+template <class Work>
+void RunOnThreads(std::size_t count, const Work& work) {
+  std::vector<std::exception_ptr> failures(count);
+  const auto run = [&](std::size_t k) {
+    try {
+      work(k);
+    } catch (...) {
+      failures[k] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::size_t> left;  // those no thread could be started for
+    std::vector<std::jthread> threads;
+    threads.reserve(count);
+    for (std::size_t k = 1; k < count; ++k) {
+      try {
+        threads.emplace_back(run, k);
+      } catch (const std::system_error&) {
+        left.push_back(k);
+      }
+    }
+    if (count > 0) run(0);
+    for (std::size_t k : left) run(k);
+  }  // the threads are joined here
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+}
 
 // Words back to back, each as a record: its length in four bytes, then its
 // bytes, padded to a multiple of eight. A record is named by its position in
@@ -119,8 +160,9 @@ class WordRecords {
 // added, and counts how many times each key was added. Lookups hash the
 // folded bytes in place, so no key string is ever built, and a hash match is
 // checked against the set's own compact copy rather than against a word
-// somewhere in a long list.
-class KeySet {
+// somewhere in a long list. Each set has cache lines of its own, so that
+// threads filling sets side by side do not slow each other down.
+class alignas(64) KeySet {
  public:
   KeySet() : slots_(kMinCapacity) { Clear(slots_); }
 
@@ -167,6 +209,13 @@ class KeySet {
 
   // Makes room for `words` words of `bytes` bytes in all, those held included.
   void Reserve(std::size_t words, std::size_t bytes) { records_.Reserve(words, bytes); }
+  // Makes the table large enough for `keys` keys at once, rather than by
+  // doubling as they come.
+  void ReserveKeys(std::size_t keys) {
+    std::size_t capacity = slots_.size();
+    while (TooFull(std::min(keys, kMaxWords), capacity)) capacity *= 2;
+    if (capacity != slots_.size()) Rehash(capacity);
+  }
 
   // Adds `word` unless a word with its key is there, and counts the key
   // either way; answers whether it added the word.
@@ -310,8 +359,8 @@ void RadixSortByPrefix(KeyEntry* entries, KeyEntry* scratch, std::size_t n, int 
   if (from != entries) std::memcpy(entries, from, n * sizeof(KeyEntry));
 }
 
-// The words of `keys`, which are distinct, in ascending key order, with
-// their counts.
+// The (prefix, position, count) entries of the words of `keys`, which are
+// distinct, in ascending key order.
 //
 // Comparing the words themselves would fetch two words from all over a long
 // list at every step. Each word's key prefix is therefore taken in the order
@@ -320,7 +369,7 @@ void RadixSortByPrefix(KeyEntry* entries, KeyEntry* scratch, std::size_t n, int 
 // sorted by radix on the other six. Only words whose prefixes are equal are
 // compared in full. Each entry carries its word's count, taken as the
 // entries are made, so that the counts are sorted with the words.
-OrderedWords SortDistinctKeys(const KeySet& keys) {
+BigArray<KeyEntry> SortedEntries(const KeySet& keys) {
   const WordRecords& records = keys.Records();
   const std::size_t n = keys.size();
   BigArray<KeyEntry> entries(n);
@@ -376,6 +425,15 @@ OrderedWords SortDistinctKeys(const KeySet& keys) {
     }
   }
 
+  return entries;
+}
+
+// The words of `keys`, which are distinct, in ascending key order, with
+// their counts.
+OrderedWords SortDistinctKeys(const KeySet& keys) {
+  const WordRecords& records = keys.Records();
+  const BigArray<KeyEntry> entries = SortedEntries(keys);
+  const std::size_t n = entries.size();
   // The words are gathered from all over the records, each fetched a few
   // words ahead.
   OrderedWords out;
@@ -385,6 +443,105 @@ OrderedWords SortDistinctKeys(const KeySet& keys) {
     if (i + kAhead < n) records.Prefetch(entries[i + kAhead].position);
     out.words.PushBack(records.At(entries[i].position));
     out.counts.push_back(entries[i].count);
+  }
+  return out;
+}
+
+// A stretch of one part's sorted entries: [begin, end) of `entries`, whose
+// positions name records of `keys`.
+struct SortedStretch {
+  const KeySet* keys;
+  const KeyEntry* begin;
+  const KeyEntry* end;
+};
+
+// Whether entry `a` of the key set `ka` sorts before entry `b` of `kb`.
+bool EntryBefore(const KeyEntry& a, const KeySet& ka, const KeyEntry& b, const KeySet& kb) {
+  if (a.prefix != b.prefix) return a.prefix < b.prefix;
+  return CompareKeys(ka.Records().At(a.position), kb.Records().At(b.position)) < 0;
+}
+
+// Appends to `out` the words of `stretches`, merged in key order: no key
+// stands in two of them. Each stretch's words are fetched a few ahead.
+void GatherMerged(std::vector<SortedStretch> stretches, OrderedWords& out) {
+  std::erase_if(stretches, [](const SortedStretch& s) { return s.begin == s.end; });
+  while (!stretches.empty()) {
+    std::size_t least = 0;
+    for (std::size_t k = 1; k < stretches.size(); ++k) {
+      if (EntryBefore(*stretches[k].begin, *stretches[k].keys, *stretches[least].begin,
+                      *stretches[least].keys))
+        least = k;
+    }
+    SortedStretch& s = stretches[least];
+    const WordRecords& records = s.keys->Records();
+    if (static_cast<std::size_t>(s.end - s.begin) > kAhead)
+      records.Prefetch(s.begin[kAhead].position);
+    out.words.PushBack(records.At(s.begin->position));
+    out.counts.push_back(s.begin->count);
+    if (++s.begin == s.end) stretches.erase(stretches.begin() + static_cast<std::ptrdiff_t>(least));
+  }
+}
+
+// The words of `parts`, whose keys are distinct across all of them, in
+// ascending key order with their counts. Each part is sorted on a thread of
+// its own. The merged list is then cut by key into one stretch for each
+// part, each gathered on a thread of its own, and the stretches joined.
+OrderedWords SortDistinctKeys(const std::vector<KeySet>& parts) {
+  const std::size_t count = parts.size();
+  std::vector<BigArray<KeyEntry>> sorted(count);
+  RunOnThreads(count, [&](std::size_t k) { sorted[k] = SortedEntries(parts[k]); });
+  std::size_t n = 0, bytes = 0;
+  for (const KeySet& part : parts) {
+    n += part.size();
+    bytes += part.Records().word_bytes();
+  }
+  // The cuts lie at keys that cut the first part evenly; the parts hold keys
+  // picked by their hashes, so every part is cut about evenly too.
+  // cut[j][k]: where stretch j of part k begins.
+  std::vector<std::vector<const KeyEntry*>> cut(count + 1, std::vector<const KeyEntry*>(count));
+  for (std::size_t k = 0; k < count; ++k) {
+    cut[0][k] = sorted[k].begin();
+    cut[count][k] = sorted[k].end();
+  }
+  for (std::size_t j = 1; j < count; ++j) {
+    if (sorted[0].size() == 0) {
+      // Nothing to cut by: all in the first stretch.
+      cut[j] = cut[count];
+      continue;
+    }
+    const KeyEntry& at = sorted[0][sorted[0].size() * j / count];
+    cut[j][0] = &at;
+    for (std::size_t k = 1; k < count; ++k) {
+      cut[j][k] = std::lower_bound(sorted[k].begin(), sorted[k].end(), at,
+                                   [&](const KeyEntry& e, const KeyEntry& key) {
+                                     return EntryBefore(e, parts[k], key, parts[0]);
+                                   });
+    }
+  }
+  std::vector<OrderedWords> stretches(count);
+  RunOnThreads(count, [&](std::size_t j) {
+    std::vector<SortedStretch> merged;
+    std::size_t words = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      merged.push_back({&parts[k], cut[j][k], cut[j + 1][k]});
+      words += static_cast<std::size_t>(cut[j + 1][k] - cut[j][k]);
+    }
+    OrderedWords& out = stretches[j];
+    // The first stretch gets room for all, the others are appended to it.
+    if (j == 0) {
+      out.words.Reserve(n, bytes);
+      memory::ReserveHuge(out.counts, n);
+    } else {
+      out.words.Reserve(words, bytes * words / std::max<std::size_t>(n, 1) + 64 * 1024);
+      memory::ReserveHuge(out.counts, words);
+    }
+    GatherMerged(std::move(merged), out);
+  });
+  OrderedWords out = std::move(stretches[0]);
+  for (std::size_t j = 1; j < count; ++j) {
+    out.words.AppendAndEmpty(std::move(stretches[j].words));
+    out.counts.insert(out.counts.end(), stretches[j].counts.begin(), stretches[j].counts.end());
+    stretches[j] = OrderedWords();
   }
   return out;
 }
@@ -599,21 +756,11 @@ bool NotInList(std::string_view word, const PackedStrings& list) {
   return true;
 }
 
-struct WordOrderer::Keys {
-  KeySet held;   // the keys the ordered list holds
-  KeySet fresh;  // the topmost word of each other key
-};
+namespace {
 
-WordOrderer::WordOrderer(const PackedStrings& ordered)
-    : keys_(std::make_unique<Keys>(Keys{KeySet(ordered), KeySet()})) {}
-
-WordOrderer::~WordOrderer() = default;
-
-std::size_t WordOrderer::Add(const PackedStrings& word_list, std::size_t from, std::size_t count) {
-  from = std::min(from, word_list.size());
-  const std::size_t end = from + std::min(count, word_list.size() - from);
-  KeySet& held = keys_->held;
-  KeySet& fresh = keys_->fresh;
+// Adds words [from, end) of `word_list` whose keys `held` lacks to `fresh`.
+void AddWords(const KeySet& held, KeySet& fresh, const PackedStrings& word_list, std::size_t from,
+              std::size_t end) {
   // Room for every word of the list to be new, so that the new words are
   // never moved; what stays unused is never touched.
   fresh.Reserve(word_list.size(), word_list.byte_size());
@@ -635,10 +782,156 @@ std::size_t WordOrderer::Add(const PackedStrings& word_list, std::size_t from, s
     const std::string_view word = word_list[i];
     if (!held.Contains(word, hash)) fresh.Insert(word, hash);
   }
+}
+
+// A word of the list picked for a part: its place and its key's hash.
+struct Picked {
+  std::size_t index;
+  std::uint64_t hash;
+};
+
+// Which part the key of a word with `hash` falls in: the number of
+// `bounds` at or below the hash's high half. The high half places nothing in
+// a table (the slots keep the low half), so each part's table fills evenly.
+std::size_t PartOf(std::uint64_t hash, const std::vector<std::uint32_t>& bounds) {
+  const auto high = static_cast<std::uint32_t>(hash >> 32);
+  std::size_t part = 0;
+  for (std::uint32_t bound : bounds) part += high >= bound;
+  return part;
+}
+
+// Bounds that split the words of `word_list` from `from` on into `parts`
+// parts of about as many words, judged by the first of them. Parts of as
+// many keys would not do: in prose a few words make up much of the text, and
+// the part that got them would keep the others waiting.
+// `distinct` is set to whether nearly all of those first words differ.
+std::vector<std::uint32_t> PartBounds(const PackedStrings& word_list, std::size_t from,
+                                      std::size_t parts, bool& distinct) {
+  constexpr std::size_t kSample = 1 << 14;
+  std::vector<std::uint32_t> highs;
+  for (std::size_t i = from; i < std::min(word_list.size(), from + kSample); ++i)
+    highs.push_back(static_cast<std::uint32_t>(HashKey(word_list[i]) >> 32));
+  std::sort(highs.begin(), highs.end());
+  std::size_t differing = highs.empty() ? 0 : 1;
+  for (std::size_t i = 1; i < highs.size(); ++i) differing += highs[i] != highs[i - 1];
+  distinct = highs.size() == kSample && differing * 10 >= highs.size() * 9;
+  std::vector<std::uint32_t> bounds;
+  for (std::size_t k = 1; k < parts; ++k) {
+    // Evenly over the hashes when there is nothing to judge by.
+    bounds.push_back(highs.empty()
+                         ? static_cast<std::uint32_t>((std::uint64_t{1} << 32) * k / parts)
+                         : highs[highs.size() * k / parts]);
+  }
+  return bounds;
+}
+
+// Adds the words of `word_list` at `picked`, which ascend, whose keys `held`
+// lacks to `fresh`: AddWords with the hashes taken already.
+void AddPicked(const KeySet& held, KeySet& fresh, const PackedStrings& word_list,
+               const Picked* picked, std::size_t n) {
+  const auto fetch = [&](std::size_t j) {
+    held.Prefetch(picked[j].hash);
+    fresh.Prefetch(picked[j].hash);
+  };
+  for (std::size_t j = 0; j < std::min(n, 2 * kAhead); ++j) fetch(j);
+  for (std::size_t j = 0; j < n; ++j) {
+    if (j + 2 * kAhead < n) fetch(j + 2 * kAhead);
+    if (j + kAhead < n) held.PrefetchMatch(picked[j + kAhead].hash);
+    const std::string_view word = word_list[picked[j].index];
+    if (!held.Contains(word, picked[j].hash)) fresh.Insert(word, picked[j].hash);
+  }
+}
+
+// How many words the split takes at a time: few enough that the picked
+// words stay in the caches and their memory is reused, enough that starting
+// the threads costs next to nothing (two starts for 128K words, a few
+// milliseconds of work).
+constexpr std::size_t kSplitWords = std::size_t{1} << 17;
+
+}  // namespace
+
+struct WordOrderer::Keys {
+  KeySet held;                // the keys the ordered list holds
+  std::vector<KeySet> fresh;  // the topmost word of each other key, a part of the keys each
+  // The words of the split at hand: those of stretch s whose keys fall in
+  // part p lie in list order at picked[s] + p * room, and there are
+  // picked_count[s * parts + p] of them. Each stretch's thread writes only
+  // its own block and counts in a local array until it is done.
+  std::vector<std::unique_ptr<Picked[]>> picked;
+  std::vector<std::size_t> picked_count;
+  std::size_t room = 0;
+  std::vector<std::uint32_t> bounds;  // of the parts, once the first words are seen
+};
+
+WordOrderer::WordOrderer(const PackedStrings& ordered, std::size_t parts)
+    : keys_(std::make_unique<Keys>(Keys{KeySet(ordered), {}, {}, {}, 0, {}})) {
+  parts = std::max<std::size_t>(parts, 1);
+  keys_->fresh.resize(parts);
+  if (parts > 1) {
+    keys_->room = kSplitWords / parts + 1;  // the longest stretch
+    keys_->picked.resize(parts);
+    for (auto& block : keys_->picked)
+      block = std::make_unique_for_overwrite<Picked[]>(parts * keys_->room);
+    keys_->picked_count.resize(parts * parts);
+  }
+}
+
+WordOrderer::~WordOrderer() = default;
+
+std::size_t WordOrderer::Add(const PackedStrings& word_list, std::size_t from, std::size_t count) {
+  from = std::min(from, word_list.size());
+  const std::size_t end = from + std::min(count, word_list.size() - from);
+  const KeySet& held = keys_->held;
+  std::vector<KeySet>& fresh = keys_->fresh;
+  const std::size_t parts = fresh.size();
+  if (parts == 1) {
+    AddWords(held, fresh[0], word_list, from, end);
+    return end;
+  }
+  const std::size_t room = keys_->room;
+  if (keys_->bounds.empty()) {
+    bool distinct = false;
+    keys_->bounds = PartBounds(word_list, from, parts, distinct);
+    // A list whose first words all differ is likely to go on so: each part's
+    // table is made for its share of the rest at once.
+    if (distinct) {
+      RunOnThreads(parts,
+                   [&](std::size_t p) { fresh[p].ReserveKeys((word_list.size() - from) / parts); });
+    }
+  }
+  const std::vector<std::uint32_t>& bounds = keys_->bounds;
+  for (std::size_t at = from; at < end; at += kSplitWords) {
+    const std::size_t to = std::min(end, at + kSplitWords);
+    // Each thread hashes a stretch of the words and sorts them by part...
+    RunOnThreads(parts, [&](std::size_t s) {
+      Picked* const block = keys_->picked[s].get();
+      std::vector<std::size_t> count(parts, 0);
+      const std::size_t stop = at + (to - at) * (s + 1) / parts;
+      for (std::size_t i = at + (to - at) * s / parts; i < stop; ++i) {
+        const std::uint64_t hash = HashKey(word_list[i]);
+        const std::size_t p = PartOf(hash, bounds);
+        block[p * room + count[p]++] = {i, hash};
+      }
+      std::copy(count.begin(), count.end(), keys_->picked_count.begin() + s * parts);
+    });
+    // ...then takes in the words of its part, stretch after stretch, so in
+    // list order: the topmost word of each key stays, as on one core.
+    RunOnThreads(parts, [&](std::size_t p) {
+      fresh[p].Reserve(word_list.size(), word_list.byte_size());
+      for (std::size_t s = 0; s < parts; ++s) {
+        AddPicked(held, fresh[p], word_list, keys_->picked[s].get() + p * room,
+                  keys_->picked_count[s * parts + p]);
+      }
+    });
+  }
   return end;
 }
 
-OrderedWords WordOrderer::Finish() { return SortDistinctKeys(keys_->fresh); }
+OrderedWords WordOrderer::Finish() {
+  if (keys_->fresh.size() == 1) return SortDistinctKeys(keys_->fresh[0]);
+  keys_->picked.clear();
+  return SortDistinctKeys(keys_->fresh);
+}
 
 PackedStrings OrderWords(const PackedStrings& word_list, const PackedStrings& ordered) {
   WordOrderer orderer(ordered);

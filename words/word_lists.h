@@ -106,9 +106,18 @@ struct OrderedWords {
 
 // OrderWords a piece at a time, with the counts: Add the word list's words in
 // pieces, in list order, then Finish.
+//
+// With `parts` above one the work is shared among that many threads, the
+// calling one among them: the keys are split by their hashes into `parts`
+// parts, each taken in and sorted on a thread of its own, and the sorted
+// parts are merged and gathered a stretch of keys per thread. What Finish
+// answers is the same whatever `parts`. A thread that cannot be started
+// leaves its share to the calling thread; whatever a thread throws
+// (std::bad_alloc, std::length_error) is thrown by Add or Finish once all
+// have stopped.
 class WordOrderer {
  public:
-  explicit WordOrderer(const PackedStrings& ordered);
+  explicit WordOrderer(const PackedStrings& ordered, std::size_t parts = 1);
   ~WordOrderer();
   // Takes words [from, min(from + count, list size)) of `word_list`; answers
   // where it stopped.

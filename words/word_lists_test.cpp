@@ -488,6 +488,114 @@ INSTANTIATE_TEST_SUITE_P(
                               {{"barca", 2}, {"zanzara", 1}}}),
     [](const testing::TestParamInfo<CountCase>& info) { return info.param.name; });
 
+// What "Ordina " appends when the keys are split in `parts` parts and the
+// list is added `piece` words at a time.
+OrderedWords OrderInParts(const PackedStrings& list, const PackedStrings& ordered,
+                          std::size_t parts, std::size_t piece) {
+  WordOrderer orderer(ordered, parts);
+  for (std::size_t done = 0; done < list.size();) done = orderer.Add(list, done, piece);
+  return orderer.Finish();
+}
+
+// The keys split among threads. Each thread hashes a stretch of each piece
+// added, then takes in the words of its part stretch after stretch: with two
+// parts and a piece of four words the stretches are words 0-1 and 2-3. Each
+// case runs with 2 to 5 parts, the whole list at once and a word at a time,
+// and must give what one core gives.
+struct SplitCase {
+  const char* name;
+  Words word_list;
+  Words ordered_before;
+  std::vector<std::pair<std::string, std::uint32_t>> appended;
+  friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SplitTest : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitTest, GivesWhatOneCoreGives) {
+  const SplitCase& c = GetParam();
+  const PackedStrings list = Pack(c.word_list);
+  const PackedStrings ordered = Pack(c.ordered_before);
+  for (std::size_t parts = 1; parts <= 5; ++parts) {
+    for (std::size_t piece : {c.word_list.size() + 1, std::size_t{1}, std::size_t{3}}) {
+      const OrderedWords finished = OrderInParts(list, ordered, parts, piece);
+      std::vector<std::pair<std::string, std::uint32_t>> appended;
+      for (std::size_t i = 0; i < finished.words.size(); ++i)
+        appended.emplace_back(finished.words[i], finished.counts[i]);
+      EXPECT_EQ(appended, c.appended) << parts << " parts, pieces of " << piece;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitTest,
+    testing::Values(
+        SplitCase{"Empty", {}, {"albero"}, {}},
+        SplitCase{"OneWord", {"parola"}, {}, {{"parola", 1}}},
+        SplitCase{"OneWordAlreadyHeld", {"parola"}, {"PAROLA"}, {}},
+        // Fewer words than parts: some stretches are empty.
+        SplitCase{"FewerWordsThanParts", {"notte", "Albero"}, {}, {{"Albero", 1}, {"notte", 1}}},
+        SplitCase{"KeyFirstMetInALaterStretch",
+                  {"albero", "barca", "Notte", "notte"},
+                  {},
+                  {{"albero", 1}, {"barca", 1}, {"Notte", 2}}},
+        // The topmost form wins even where a later stretch's thread meets
+        // its key first.
+        SplitCase{"FormsInSeveralStretches",
+                  {"Casale", "barca", "CASALE", "casale", "BARCA", "casale", "Barca", "casALE"},
+                  {},
+                  {{"barca", 3}, {"Casale", 5}}},
+        SplitCase{"OrderedListHoldsSomeKeys",
+                  {"Notte", "albero", "zanzara", "ALBERO", "barca", "NOTTE", "Zanzara", "cielo"},
+                  {"albero", "notte", "CIELO"},
+                  {{"barca", 1}, {"zanzara", 2}}},
+        SplitCase{"EveryKeyHeld", {"Notte", "albero", "NOTTE"}, {"albero", "notte"}, {}}),
+    [](const testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
+
+// A list whose first words all differ has its tables made at once for the
+// rest; when the rest repeats them, in other forms, they are still counted
+// and keep their first form.
+TEST(SplitTest, FirstWordsAllDifferentThenRepeated) {
+  PackedStrings list;
+  for (int i = 0; i < 20'000; ++i) list.PushBack("parola" + std::to_string(i * 7919 % 20'000));
+  for (int i = 0; i < 20'000; ++i) list.PushBack("PAROLA" + std::to_string(i % 5'000));
+  const OrderedWords one = OrderInParts(list, {}, 1, list.size());
+  ASSERT_EQ(one.words.size(), 20'000u);
+  for (std::size_t parts : {2, 3}) {
+    for (std::size_t piece : {list.size(), std::size_t{6'000}}) {
+      const OrderedWords split = OrderInParts(list, {}, parts, piece);
+      EXPECT_EQ(split.words, one.words) << parts << " parts, pieces of " << piece;
+      EXPECT_EQ(split.counts, one.counts) << parts << " parts, pieces of " << piece;
+    }
+  }
+  EXPECT_EQ(one.words[0], "parola0");
+  EXPECT_EQ(one.counts[0], 5u);  // parola0 and PAROLA0 four times
+}
+
+// Memory running out on a part's thread, or on the calling thread, reaches
+// the caller as std::bad_alloc once every thread has stopped: a child process
+// capped in address space orders more distinct words than fit.
+TEST(SplitTest, MemoryRunningOutReachesTheCaller) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory";
+#endif
+  EXPECT_EXIT(
+      {
+        PackedStrings list;
+        list.Reserve(2'000'000, 24'000'000);
+        for (int i = 0; i < 2'000'000; ++i) list.PushBack("parola" + std::to_string(i));
+        const test_support::AddressSpaceCap cap(std::size_t{24} << 20);
+        if (!cap.Holds()) std::_Exit(3);
+        try {
+          OrderInParts(list, {}, 2, 256 * 1024);
+          std::_Exit(4);
+        } catch (const std::bad_alloc&) {
+        }
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 TEST(OrderTest, AgreesWithTheLiteralOrderingOnRandomLists) {
   // A small alphabet makes case-only twins, prefixes and Z runs common.
   const std::string alphabet = "aAbBzZ_\xc0\xe0\xff";
@@ -515,6 +623,10 @@ TEST(OrderTest, AgreesWithTheLiteralOrderingOnRandomLists) {
     const OrderedWords finished = orderer.Finish();
     ASSERT_EQ(finished.words.ToVector(), expected) << "round " << round << " in pieces";
     ASSERT_EQ(finished.counts, PlainCounts(word_list, expected)) << "round " << round;
+    const std::size_t parts = 2 + round % 4;
+    const OrderedWords split = OrderInParts(list, Pack(ordered_before), parts, 1 + round % 11);
+    ASSERT_EQ(split.words.ToVector(), expected) << "round " << round << " in " << parts << " parts";
+    ASSERT_EQ(split.counts, finished.counts) << "round " << round << " in " << parts << " parts";
     for (std::size_t i = 0; i + 1 < word_list.size(); ++i) {
       ASSERT_EQ(CompareKeys(word_list[i], word_list[i + 1]),
                 PlainCompare(word_list[i], word_list[i + 1]))
@@ -565,6 +677,13 @@ TEST(OrderTest, AgreesWithAPlainSortOnLongLists) {
   std::vector<std::uint32_t> expected_counts;
   for (const std::string& w : expected) expected_counts.push_back(counts[WordKey(w)]);
   EXPECT_EQ(finished.counts, expected_counts);
+  // Split among threads, in pieces that are not a multiple of what the split
+  // takes at a time.
+  for (std::size_t parts : {2, 3}) {
+    const OrderedWords split = OrderInParts(list, Pack(ordered_before), parts, 150'001);
+    EXPECT_EQ(split.words.ToVector(), expected) << parts << " parts";
+    EXPECT_EQ(split.counts, expected_counts) << parts << " parts";
+  }
 }
 
 }  // namespace
