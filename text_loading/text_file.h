@@ -60,11 +60,12 @@ class EInOutError : public std::runtime_error {
 // A file too large to show. The text made from a file (CR LF for every line
 // break, so it may be longer than the file) must stay within what the text
 // box and the screen reader count in an int, kMaxTextSize bytes; a file
-// larger than that is refused before it is read, and a text that grows past
-// it while its lines are cut stops there. Load, "Isola parole" and "Ordina "
-// together need about 4 bytes of memory for each byte of ordinary prose, and
-// 8 to 9 for text where every word differs: memory running out on the way
-// throws std::bad_alloc, which reads as the same error.
+// larger than that is refused before it is read, and so is one whose text
+// would grow past it as its lines are cut. The text takes about one byte of
+// memory for each byte of the file, never its bytes and its text side by
+// side; with "Isola parole" and "Ordina ", two to three for ordinary prose,
+// and 8 to 9 for text where every word differs: memory running out on the
+// way throws std::bad_alloc, which reads as the same error.
 class EOutOfMemory : public std::bad_alloc {
  public:
   const char* what() const noexcept override { return "Out of memory"; }
