@@ -501,14 +501,8 @@ OrderedWords OrderInParts(const PackedStrings& list, const PackedStrings& ordere
 // added, then takes in the words of its part stretch after stretch: with two
 // parts and a piece of four words the stretches are words 0-1 and 2-3. Each
 // case runs with 2 to 5 parts, the whole list at once and a word at a time,
-// and must give what one core gives.
-struct SplitCase {
-  const char* name;
-  Words word_list;
-  Words ordered_before;
-  std::vector<std::pair<std::string, std::uint32_t>> appended;
-  friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
-};
+// and must give what one core gives. The cases are counting cases.
+using SplitCase = CountCase;
 
 class SplitTest : public testing::TestWithParam<SplitCase> {};
 
