@@ -98,10 +98,10 @@ void TForm1::OrdinaClick(TObject* /*Sender*/) {
   const containers::PackedStrings& word_list = ListBox1.Items();
   const containers::PackedStrings& ordered = ListBox2.Items();
   words::OrderedWords more;
+  // The keys are split in one part for each core.
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
   // Progress counts the ordered list's words taken in, then the word list's,
   // then the word list's once more for the sort.
-  // The keys split in one part for each core.
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
   auto order = [&](std::atomic<std::size_t>& done) {
     words::WordOrderer orderer(ordered, cores);
     done = ordered.size();
