@@ -6,6 +6,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -38,13 +39,20 @@ void* AllocateBig(std::size_t bytes) {
 
 namespace {
 
-// Gives `advice` for the whole huge pages inside data[0, bytes) of a big
-// block: madvise wants aligned addresses. Smaller blocks are left alone.
-void AdviseWholePages(void* data, std::size_t bytes, int advice) noexcept {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (bytes < kBig) return;
+// The whole huge pages inside data[0, bytes), as [begin, end) addresses:
+// madvise wants aligned ones. Empty for a block under kBig.
+std::pair<std::uintptr_t, std::uintptr_t> WholeHugePages(void* data, std::size_t bytes) {
+  if (bytes < kBig) return {0, 0};
   const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
   const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHugePage - 1);
+  return {begin, std::max(begin, end)};
+}
+
+// Gives `advice` for the whole huge pages inside data[0, bytes) of a big
+// block. Smaller blocks are left alone.
+void AdviseWholePages(void* data, std::size_t bytes, int advice) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  const auto [begin, end] = WholeHugePages(data, bytes);
   if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, advice);
 #else
   (void)data;
@@ -93,10 +101,8 @@ void PopulateInSteps(std::uintptr_t begin, std::uintptr_t end) noexcept {
 
 void Populate(void* data, std::size_t bytes) noexcept {
 #if defined(MADV_POPULATE_WRITE)
-  if (bytes < kBig) return;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHugePage - 1);
-  if (end <= begin) return;
+  const auto [begin, end] = WholeHugePages(data, bytes);
+  if (end == begin) return;
   // Halves on two cores, split at a huge page.
   constexpr std::size_t kSplit = std::size_t{64} << 20;
   if (end - begin >= kSplit && std::thread::hardware_concurrency() > 1) {

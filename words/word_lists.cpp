@@ -681,37 +681,15 @@ void IsolateWordsInPieces(std::string_view text, const std::vector<std::size_t>&
     return;
   }
 
-  const std::size_t others = ends.size() - 1;
-  std::vector<PackedStrings> lists(others);
-  std::vector<std::exception_ptr> failures(others);
-  std::vector<std::size_t> inline_pieces;  // those no thread could be started for
-  {
-    std::vector<std::jthread> threads;
-    threads.reserve(others);
-    for (std::size_t k = 0; k < others; ++k) {
-      auto piece = [&, k] {
-        try {
-          const std::size_t bytes = ends[k + 1] - ends[k];
-          lists[k].Reserve(bytes / (kMinWordLength + 1) + 1, bytes);
-          scan(ends[k], ends[k + 1], lists[k]);
-        } catch (...) {
-          failures[k] = std::current_exception();
-        }
-      };
-      try {
-        threads.emplace_back(piece);
-      } catch (const std::system_error&) {
-        inline_pieces.push_back(k);
-      }
-    }
-    // Should this throw, the threads are joined as they go out of scope,
-    // before it leaves: none is left using the text.
-    scan(0, ends[0], out);
-    for (std::size_t k : inline_pieces) scan(ends[k], ends[k + 1], lists[k]);
-  }
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
+  // The first piece goes straight into `out`, every other into a list of its
+  // own.
+  std::vector<PackedStrings> lists(ends.size() - 1);
+  RunOnThreads(ends.size(), [&](std::size_t k) {
+    if (k == 0) return scan(0, ends[0], out);
+    const std::size_t bytes = ends[k] - ends[k - 1];
+    lists[k - 1].Reserve(bytes / (kMinWordLength + 1) + 1, bytes);
+    scan(ends[k - 1], ends[k], lists[k - 1]);
+  });
   for (PackedStrings& list : lists) out.AppendAndEmpty(std::move(list));
 }
 
