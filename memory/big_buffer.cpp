@@ -101,7 +101,10 @@ void PopulateInSteps(std::uintptr_t begin, std::uintptr_t end) noexcept {
 
 void Populate(void* data, std::size_t bytes) noexcept {
 #if defined(MADV_POPULATE_WRITE)
-  const auto [begin, end] = WholeHugePages(data, bytes);
+  // Plain names, not a structured binding: the thread's lambda captures them.
+  const std::pair<std::uintptr_t, std::uintptr_t> pages = WholeHugePages(data, bytes);
+  const std::uintptr_t begin = pages.first;
+  const std::uintptr_t end = pages.second;
   if (end == begin) return;
   // Halves on two cores, split at a huge page.
   constexpr std::size_t kSplit = std::size_t{64} << 20;
