@@ -72,10 +72,7 @@ std::ptrdiff_t FindItemStartingWith(const containers::PackedStrings& items, QStr
 std::size_t LinesLength(const containers::PackedStrings& items, std::size_t first,
                         std::size_t last) {
   if (first >= last) return 0;
-  // The items lie back to back in one buffer.
-  const std::string_view a = items[first];
-  const std::string_view z = items[last - 1];
-  return static_cast<std::size_t>(z.data() + z.size() - a.data()) + (last - first);
+  return items.ByteSize(first, last) + (last - first);
 }
 
 QChar* WriteLines(const containers::PackedStrings& items, std::size_t first, std::size_t last,

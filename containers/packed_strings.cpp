@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 namespace containers {
 
@@ -30,7 +32,7 @@ void RawBuffer<T>::PrepareToFill(std::size_t n) {
   Reserve(n);
   // A few huge pages ahead at a time: at most that much is made present and
   // left unused when the list stops growing.
-  constexpr std::size_t kAheadBytes = std::size_t{4} << 20;
+  constexpr std::size_t kAheadBytes = std::size_t{2} << 20;
   const std::size_t ready = std::min(block_.size(), n + kAheadBytes / sizeof(T));
   if (ready > ready_) memory::Populate(data() + ready_, (ready - ready_) * sizeof(T));
   ready_ = ready;
@@ -39,44 +41,212 @@ void RawBuffer<T>::PrepareToFill(std::size_t n) {
 template class RawBuffer<char>;
 template class RawBuffer<std::uint32_t>;
 
-void PackedStrings::Append(const PackedStrings& other) {
-  if (other.bytes_.size() > kMaxBytes - bytes_.size()) throw std::bad_alloc();
-  const auto shift = static_cast<std::uint32_t>(bytes_.size());
-  bytes_.Reserve(bytes_.size() + other.bytes_.size() + 8);
-  ends_.Reserve(ends_.size() + other.ends_.size());
-  if (other.bytes_.size() != 0)
-    std::memcpy(bytes_.data() + shift, other.bytes_.data(), other.bytes_.size());
-  bytes_.size_ += other.bytes_.size();
-  std::uint32_t* ends = ends_.data() + ends_.size();
-  for (std::size_t i = 0; i < other.ends_.size(); ++i) ends[i] = shift + other.ends_.data()[i];
-  ends_.size_ += other.ends_.size();
+namespace {
+
+std::uint64_t Load8(const char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  return x;
+}
+std::uint32_t Load4(const char* p) {
+  std::uint32_t x;
+  std::memcpy(&x, p, 4);
+  return x;
 }
 
-void PackedStrings::AppendAndEmpty(PackedStrings&& other) {
-  // Copied a stretch at a time, each stretch's pages given back once copied:
-  // the memory held grows by one stretch, not by the whole of `other`.
-  constexpr std::size_t kStretch = std::size_t{16} << 20;
-  if (other.bytes_.size() > kMaxBytes - bytes_.size()) throw std::bad_alloc();
-  const auto shift = static_cast<std::uint32_t>(bytes_.size());
+// A hash of the bytes as they are, in a few multiplications for a word: the
+// first and last eight bytes (which overlap in a short word), or four, and
+// every eight between.
+std::uint64_t HashBytes(std::string_view s) {
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  std::uint64_t h = (n + 1) * 0x9E3779B97F4A7C15ULL;
+  const auto mix = [&h](std::uint64_t x) {
+    h = (h ^ x) * 0xBF58476D1CE4E5B9ULL;
+    h ^= h >> 31;
+  };
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) mix(Load8(p + i));
+    mix(Load8(p + n - 8));
+  } else if (n >= 4) {
+    mix(Load4(p) | static_cast<std::uint64_t>(Load4(p + n - 4)) << 32);
+  } else {
+    std::uint64_t x = 0;
+    for (std::size_t i = 0; i < n; ++i) x = x << 8 | static_cast<unsigned char>(p[i]);
+    mix(x);
+  }
+  return h;
+}
+
+bool SameBytes(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (b.size() != n) return false;
+  if (n >= 8) {
+    return Load8(a.data()) == Load8(b.data()) &&
+           Load8(a.data() + n - 8) == Load8(b.data() + n - 8) &&
+           (n <= 16 || std::memcmp(a.data() + 8, b.data() + 8, n - 16) == 0);
+  }
+  if (n >= 4) {
+    return Load4(a.data()) == Load4(b.data()) && Load4(a.data() + n - 4) == Load4(b.data() + n - 4);
+  }
+  return a == b;
+}
+
+// The index grows beyond seven tenths full.
+bool IndexTooFull(std::size_t forms, std::size_t slots) { return forms * 10 > slots * 7; }
+constexpr std::size_t kMinIndex = 1024;
+// After this many items, a list that has more forms than half its items
+// stops looking for equal ones: its items mostly differ, and the index would
+// cost more memory than sharing saves.
+constexpr std::size_t kItemsBeforeJudging = std::size_t{1} << 16;
+
+}  // namespace
+
+void PackedStrings::PushBackForm(std::string_view item) {
+  if (item.size() > kMaxBytes - bytes_.size() || ends_.size() >= UINT32_MAX - 1)
+    throw std::bad_alloc();
+  bytes_.ReserveToFill(bytes_.size() + item.size() + 8);
+  ends_.ReserveToFill(ends_.size() + 1);
+  ids_.ReserveToFill(ids_.size() + 1);
+  CopyShort(bytes_.data() + bytes_.size(), item);
+  bytes_.size_ += item.size();
+  ids_.data()[ids_.size_++] = static_cast<std::uint32_t>(ends_.size());
+  ends_.data()[ends_.size_++] = static_cast<std::uint32_t>(bytes_.size());
+  item_bytes_ += item.size();
+}
+
+void PackedStrings::PushBackInterned(std::string_view item) {
+  if (interning_stopped_) {
+    PushBack(item);
+    return;
+  }
+  if (!shares_) ShareForms();
+  if (index_.empty()) index_.assign(kMinIndex, kNoSlot);
+  const std::uint64_t hash = HashBytes(item);
+  const std::uint64_t tag = hash & ~std::uint64_t{UINT32_MAX};
+  const std::size_t mask = index_.size() - 1;
+  std::size_t slot = hash & mask;
+  for (;; slot = (slot + 1) & mask) {
+    const std::uint64_t s = index_[slot];
+    if (s == kNoSlot) break;
+    const auto form = static_cast<std::uint32_t>(s);
+    if ((s & ~std::uint64_t{UINT32_MAX}) == tag && SameBytes(Form(form), item)) {
+      ids_.ReserveToFill(ids_.size() + 1);
+      ids_.data()[ids_.size_++] = form;
+      item_bytes_ += item.size();
+      return;
+    }
+  }
+  PushBackForm(item);
+  index_[slot] = tag | (forms() - 1);
+  ++indexed_;
+  if (ids_.size() >= kItemsBeforeJudging && forms() * 2 > ids_.size()) {
+    StopInterning();
+  } else if (IndexTooFull(indexed_, index_.size())) {
+    GrowIndex();
+  }
+}
+
+void PackedStrings::ShareForms() {
+  const std::size_t n = ends_.size();
+  ids_.ReserveToFill(n);
+  for (std::size_t i = 0; i < n; ++i) ids_.data()[i] = static_cast<std::uint32_t>(i);
+  ids_.size_ = n;
+  item_bytes_ = bytes_.size();
+  shares_ = true;
+}
+
+void PackedStrings::StopInterning() {
+  std::vector<std::uint64_t>().swap(index_);
+  indexed_ = 0;
+  interning_stopped_ = true;
+  // No item shares its form: the numbers say nothing the ends do not.
+  if (forms() == ids_.size()) {
+    ids_ = RawBuffer<std::uint32_t>();
+    shares_ = false;
+  }
+}
+
+void PackedStrings::GrowIndex() {
+  std::vector<std::uint64_t> grown(index_.size() * 2, kNoSlot);
+  const std::size_t mask = grown.size() - 1;
+  for (const std::uint64_t s : index_) {
+    if (s == kNoSlot) continue;
+    std::size_t slot = HashBytes(Form(static_cast<std::uint32_t>(s))) & mask;
+    while (grown[slot] != kNoSlot) slot = (slot + 1) & mask;
+    grown[slot] = s;
+  }
+  index_ = std::move(grown);
+}
+
+void PackedStrings::AppendForms(const PackedStrings& other, bool release) {
+  // Copied a stretch at a time; when asked, each stretch's pages are given
+  // back once copied, so that the memory held grows by one stretch, not by
+  // the whole of `other`.
+  constexpr std::size_t kStretch = std::size_t{4} << 20;
+  constexpr std::size_t kNumbersStretch = kStretch / sizeof(std::uint32_t);
+  const auto give_back = [release](const void* data, std::size_t bytes) {
+    if (release) memory::ReleasePages(const_cast<void*>(data), bytes);
+  };
+  const bool share = shares_ || other.shares_;
+  if (other.bytes_.size() > kMaxBytes - bytes_.size() ||
+      (share && forms() + other.forms() >= UINT32_MAX - 1))
+    throw std::bad_alloc();
+  // All the room first: a failure leaves this list as it was.
   bytes_.Reserve(bytes_.size() + other.bytes_.size() + 8);
   ends_.Reserve(ends_.size() + other.ends_.size());
+  if (share) ids_.Reserve(size() + other.size());
+  if (share && !shares_) ShareForms();
+
+  const auto shift = static_cast<std::uint32_t>(bytes_.size());
   for (std::size_t from = 0; from < other.bytes_.size(); from += kStretch) {
     const std::size_t n = std::min(kStretch, other.bytes_.size() - from);
     memory::Populate(bytes_.data() + shift + from, n);
     std::memcpy(bytes_.data() + shift + from, other.bytes_.data() + from, n);
-    memory::ReleasePages(other.bytes_.data(), from + n);
+    give_back(other.bytes_.data(), from + n);
   }
   bytes_.size_ += other.bytes_.size();
-  constexpr std::size_t kEndsStretch = kStretch / sizeof(std::uint32_t);
+
+  const auto base = static_cast<std::uint32_t>(ends_.size());
   std::uint32_t* ends = ends_.data() + ends_.size();
-  for (std::size_t from = 0; from < other.ends_.size(); from += kEndsStretch) {
-    const std::size_t to = std::min(from + kEndsStretch, other.ends_.size());
+  for (std::size_t from = 0; from < other.ends_.size(); from += kNumbersStretch) {
+    const std::size_t to = std::min(from + kNumbersStretch, other.ends_.size());
     memory::Populate(ends + from, (to - from) * sizeof(std::uint32_t));
     for (std::size_t i = from; i < to; ++i) ends[i] = shift + other.ends_.data()[i];
-    memory::ReleasePages(other.ends_.data(), to * sizeof(std::uint32_t));
+    give_back(other.ends_.data(), to * sizeof(std::uint32_t));
   }
   ends_.size_ += other.ends_.size();
+
+  if (!share) return;
+  std::uint32_t* ids = ids_.data() + ids_.size();
+  const std::size_t n = other.size();
+  for (std::size_t from = 0; from < n; from += kNumbersStretch) {
+    const std::size_t to = std::min(from + kNumbersStretch, n);
+    memory::Populate(ids + from, (to - from) * sizeof(std::uint32_t));
+    if (other.shares_) {
+      for (std::size_t i = from; i < to; ++i) ids[i] = base + other.ids_.data()[i];
+      give_back(other.ids_.data(), to * sizeof(std::uint32_t));
+    } else {
+      for (std::size_t i = from; i < to; ++i) ids[i] = base + static_cast<std::uint32_t>(i);
+    }
+  }
+  ids_.size_ += n;
+  item_bytes_ += other.byte_size();
+}
+
+void PackedStrings::Append(const PackedStrings& other) { AppendForms(other, /*release=*/false); }
+
+void PackedStrings::AppendAndEmpty(PackedStrings&& other) {
+  AppendForms(other, /*release=*/true);
   other = PackedStrings();
+}
+
+std::size_t PackedStrings::ByteSize(std::size_t first, std::size_t last) const {
+  if (first >= last) return 0;
+  if (!shares_) return ends_.data()[last - 1] - (first == 0 ? 0 : ends_.data()[first - 1]);
+  std::size_t bytes = 0;
+  for (std::size_t i = first; i < last; ++i) bytes += (*this)[i].size();
+  return bytes;
 }
 
 std::vector<std::string> PackedStrings::ToVector() const {
@@ -87,9 +257,15 @@ std::vector<std::string> PackedStrings::ToVector() const {
 }
 
 bool operator==(const PackedStrings& a, const PackedStrings& b) {
-  return a.size() == b.size() && a.byte_size() == b.byte_size() &&
-         std::equal(a.ends_.data(), a.ends_.data() + a.size(), b.ends_.data()) &&
-         std::equal(a.bytes_.data(), a.bytes_.data() + a.byte_size(), b.bytes_.data());
+  if (a.size() != b.size() || a.byte_size() != b.byte_size()) return false;
+  if (!a.shares_ && !b.shares_) {
+    return std::equal(a.ends_.data(), a.ends_.data() + a.size(), b.ends_.data()) &&
+           std::equal(a.bytes_.data(), a.bytes_.data() + a.byte_size(), b.bytes_.data());
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace containers

@@ -6,7 +6,15 @@
 // item beyond its text. Items are raw bytes (any value, NUL included);
 // nothing here knows about encodings.
 //
-// The offsets being 32 bits, a list holds at most kMaxBytes bytes of items,
+// Lists of words repeat themselves: millions of words in a few hundred
+// thousand forms at most. Items added with PushBackInterned share the bytes
+// of an equal item the list already holds, so that such a list keeps each
+// form once and each item as the four-byte number of its form. The forms are
+// numbered in the order their first items came. Once a list holds 64K items,
+// it stops looking for equals as soon as its forms outnumber half its items;
+// if it found none, it keeps its items plainly again, as above.
+//
+// The offsets being 32 bits, a list holds at most kMaxBytes bytes of forms,
 // twice what the longest text can list; adding past that throws
 // std::bad_alloc and leaves the list as it was.
 //
@@ -82,17 +90,31 @@ class PackedStrings {
     for (std::string_view item : items) PushBack(item);
   }
 
-  std::size_t size() const { return ends_.size(); }
-  bool empty() const { return ends_.size() == 0; }
-  // Total bytes of all items.
-  std::size_t byte_size() const { return bytes_.size(); }
+  std::size_t size() const { return shares_ ? ids_.size() : ends_.size(); }
+  bool empty() const { return size() == 0; }
+  // Total bytes of all items, shared bytes counted for each item.
+  std::size_t byte_size() const { return shares_ ? item_bytes_ : bytes_.size(); }
 
-  std::string_view operator[](std::size_t i) const {
-    const std::size_t begin = i == 0 ? 0 : ends_.data()[i - 1];
-    return std::string_view(bytes_.data() + begin, ends_.data()[i] - begin);
+  std::string_view operator[](std::size_t i) const { return Form(FormOf(i)); }
+  // The bytes of items [first, last).
+  std::size_t ByteSize(std::size_t first, std::size_t last) const;
+
+  // The forms: each distinct run of bytes kept, numbered from 0. Item i is
+  // Form(FormOf(i)). A list whose items share nothing has one form per item,
+  // in item order.
+  bool SharesForms() const { return shares_; }
+  std::size_t forms() const { return ends_.size(); }
+  std::size_t FormOf(std::size_t i) const { return shares_ ? ids_.data()[i] : i; }
+  std::string_view Form(std::size_t f) const {
+    const std::size_t begin = f == 0 ? 0 : ends_.data()[f - 1];
+    return std::string_view(bytes_.data() + begin, ends_.data()[f] - begin);
   }
 
   void PushBack(std::string_view item) {
+    if (shares_) {
+      PushBackForm(item);
+      return;
+    }
     if (item.size() > kMaxBytes - bytes_.size()) throw std::bad_alloc();
     // Eight bytes of slack let short items be copied in whole words.
     bytes_.ReserveToFill(bytes_.size() + item.size() + 8);
@@ -101,15 +123,20 @@ class PackedStrings {
     bytes_.size_ += item.size();
     ends_.data()[ends_.size_++] = static_cast<std::uint32_t>(bytes_.size());
   }
+  // The same, sharing the form of an equal item added this way before, if
+  // any and the list still looks for them.
+  void PushBackInterned(std::string_view item);
   void Append(const PackedStrings& other);
   // The same for a list that is not needed afterwards, which ends empty: its
   // memory is given back as its items are copied, so that joining two large
-  // lists needs little more than the joined one.
+  // lists needs little more than the joined one. The other list's forms are
+  // added after this list's, equal ones included.
   void AppendAndEmpty(PackedStrings&& other);
   // Makes room for this many items and bytes in all, so that filling the list
   // moves nothing.
   void Reserve(std::size_t items, std::size_t bytes) {
     ends_.Reserve(items);
+    ids_.Reserve(items);
     bytes_.Reserve(bytes + 8);
   }
   std::vector<std::string> ToVector() const;
@@ -131,8 +158,32 @@ class PackedStrings {
     }
   }
 
-  RawBuffer<char> bytes_;
-  RawBuffer<std::uint32_t> ends_;
+  // Adds `item` as a new form and an item naming it; the list shares forms.
+  void PushBackForm(std::string_view item);
+  // Turns a list that keeps its items plainly into one whose items name
+  // their forms.
+  void ShareForms();
+  // Ends the search for equal items: frees the index, and when every item
+  // has a form of its own, keeps the items plainly again.
+  void StopInterning();
+  void GrowIndex();
+  // Appends the forms and items of `other`; `release` gives other's pages
+  // back as they are copied.
+  void AppendForms(const PackedStrings& other, bool release);
+
+  RawBuffer<char> bytes_;          // the forms, back to back
+  RawBuffer<std::uint32_t> ends_;  // where each form ends in bytes_
+  // With shares_, the form of each item, and the items' bytes in all.
+  bool shares_ = false;
+  RawBuffer<std::uint32_t> ids_;
+  std::size_t item_bytes_ = 0;
+  // The forms added by PushBackInterned, by the hash of their bytes: open
+  // addressing, each slot the hash's high half and the form's number, or
+  // kNoSlot. Empty when not looking (yet, or any more).
+  static constexpr std::uint64_t kNoSlot = ~std::uint64_t{0};
+  std::vector<std::uint64_t> index_;
+  std::size_t indexed_ = 0;
+  bool interning_stopped_ = false;
 };
 
 }  // namespace containers

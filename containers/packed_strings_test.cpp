@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace containers {
 namespace {
@@ -75,6 +76,119 @@ TEST(PackedStringsTest, RefusesItemsPastTheLimitAndStaysAsItWas) {
   list.PushBack("de");
   EXPECT_EQ(list[1], "de");
   ::munmap(huge, size);
+}
+
+// Items added to share their forms read exactly as added; equal items, and
+// only those, share a form, numbered in the order the first of each came.
+TEST(InternedTest, EqualItemsShareAFormAndAllReadAsAdded) {
+  const std::vector<std::string> items = {
+      "casa", "Casa", "casa", "", "una parola lunga oltre sedici byte", "casa", "",
+      std::string("a\0b", 3), std::string("a\0c", 3), "una parola lunga oltre sedici bytes",
+      "una parola lunga oltre sedici byte"};
+  PackedStrings plain, interned;
+  for (const std::string& item : items) {
+    plain.PushBack(item);
+    interned.PushBackInterned(item);
+  }
+  EXPECT_TRUE(interned == plain);
+  EXPECT_TRUE(plain == interned);
+  EXPECT_EQ(interned.ToVector(), std::vector<std::string>(items.begin(), items.end()));
+  ASSERT_TRUE(interned.SharesForms());
+  EXPECT_EQ(interned.forms(), 7u);
+  EXPECT_EQ(interned.byte_size(), plain.byte_size());
+  for (std::size_t first = 0; first <= items.size(); ++first) {
+    for (std::size_t last = first; last <= items.size(); ++last)
+      EXPECT_EQ(interned.ByteSize(first, last), plain.ByteSize(first, last));
+  }
+  std::size_t next_form = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j)
+      EXPECT_EQ(interned.FormOf(i) == interned.FormOf(j), items[i] == items[j]) << i << ", " << j;
+    if (interned.FormOf(i) == next_form) ++next_form;
+    EXPECT_LT(interned.FormOf(i), next_form) << "item " << i;
+  }
+  // Plain additions take a form of their own and read as added too.
+  interned.PushBack("casa");
+  plain.PushBack("casa");
+  EXPECT_TRUE(interned == plain);
+  EXPECT_EQ(interned.forms(), 8u);
+}
+
+// Many forms grow the index; a list whose items mostly repeat keeps sharing,
+// one whose items all differ goes back to keeping them plainly, and one whose
+// items mostly differ stops looking for equals but keeps what it shared.
+TEST(InternedTest, KeepsSharingOnlyWhileItPays) {
+  struct Case {
+    const char* name;
+    std::size_t items;
+    std::string (*item)(std::size_t i);
+    bool shares;
+    std::size_t forms_if_all_shared;
+    bool stops_looking;
+  };
+  const Case cases[] = {
+      {"repeats", 300'000, [](std::size_t i) { return "parola" + std::to_string(i % 20'000); },
+       true, 20'000, false},
+      {"all_differ", 100'000, [](std::size_t i) { return "parola" + std::to_string(i); }, false,
+       100'000, false},
+      {"mostly_differ", 100'000,
+       [](std::size_t i) { return i % 3 == 0 ? std::string("sempre") : std::to_string(i); }, true,
+       1 + 66'666, true}};
+  for (const Case& c : cases) {
+    PackedStrings plain, interned;
+    for (std::size_t i = 0; i < c.items; ++i) {
+      plain.PushBack(c.item(i));
+      interned.PushBackInterned(c.item(i));
+    }
+    EXPECT_TRUE(interned == plain) << c.name;
+    EXPECT_EQ(interned.SharesForms(), c.shares) << c.name;
+    if (c.stops_looking) {
+      EXPECT_GT(interned.forms(), c.forms_if_all_shared) << c.name;
+      EXPECT_LT(interned.forms(), c.items) << c.name;
+    } else {
+      EXPECT_EQ(interned.forms(), c.forms_if_all_shared) << c.name;
+    }
+  }
+}
+
+// Joining lists that share forms and lists that do not gives, either way, the
+// items of both in order.
+TEST(InternedTest, JoinsWithEitherKindOfList) {
+  const auto make = [](std::size_t count, unsigned seed, bool interned) {
+    PackedStrings list;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string item = std::to_string((i * 7 + seed) % 11) + "parola";
+      interned ? list.PushBackInterned(item) : list.PushBack(item);
+    }
+    return list;
+  };
+  for (bool first_interned : {false, true}) {
+    for (bool second_interned : {false, true}) {
+      for (bool and_empty : {false, true}) {
+        const std::string name = std::string(first_interned ? "interned" : "plain") + " + " +
+                                 (second_interned ? "interned" : "plain") +
+                                 (and_empty ? ", emptied" : "");
+        PackedStrings expected = make(30, 1, false);
+        expected.Append(make(40, 2, false));
+        PackedStrings joined = make(30, 1, first_interned);
+        PackedStrings added = make(40, 2, second_interned);
+        if (and_empty) {
+          joined.AppendAndEmpty(std::move(added));
+          EXPECT_TRUE(added.empty()) << name;
+        } else {
+          joined.Append(added);
+        }
+        EXPECT_TRUE(joined == expected) << name;
+        EXPECT_EQ(joined.SharesForms(), first_interned || second_interned) << name;
+        EXPECT_EQ(joined.ByteSize(25, 45), expected.ByteSize(25, 45)) << name;
+        // And it goes on sharing the forms it held.
+        const std::string first(expected[0]);
+        joined.PushBackInterned(first);
+        expected.PushBack(first);
+        EXPECT_TRUE(joined == expected) << name;
+      }
+    }
+  }
 }
 
 }  // namespace

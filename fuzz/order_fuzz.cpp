@@ -3,7 +3,8 @@
 // hold no key the ordered list had, miss no other key of the word list, and
 // each is the topmost word of its key; with the keys split in parts, each on
 // a thread of its own, and the list added in pieces, the words and their
-// counts are the same.
+// counts are the same; and the same again for the list kept as isolation
+// keeps it, each form once, which is tallied by form.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -37,6 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const words::OrderedWords single = one.Finish(), parallel = split.Finish();
   if (!(single.words == appended) || !(parallel.words == appended)) std::abort();
   if (parallel.counts != single.counts) std::abort();
+  containers::PackedStrings interned;
+  for (std::size_t i = 0; i < word_list.size(); ++i) interned.PushBackInterned(word_list[i]);
+  words::WordOrderer by_form(ordered, parts);
+  for (std::size_t done = 0; done < interned.size();) done = by_form.Add(interned, done, piece);
+  const words::OrderedWords tallied = by_form.Finish();
+  if (!(tallied.words == appended) || tallied.counts != single.counts) std::abort();
 
   std::set<std::string> held, expected;
   for (std::size_t i = 0; i < ordered.size(); ++i) held.insert(words::WordKey(ordered[i]));

@@ -218,16 +218,17 @@ class alignas(64) KeySet {
   }
 
   // Adds `word` unless a word with its key is there, and counts the key
-  // either way; answers whether it added the word.
-  bool Insert(std::string_view word, std::uint64_t hash) {
+  // `times` times either way; answers whether it added the word.
+  bool Insert(std::string_view word, std::uint64_t hash, std::uint32_t times = 1) {
     const std::size_t slot = Probe(word, hash);
     if (slots_[slot].position != kEmpty) {
-      CountAgain(slot);
+      CountAgain(slot, times);
       return false;
     }
     if (size_ >= kMaxWords) throw std::length_error("too many distinct words");
     slots_[slot] = {static_cast<std::uint32_t>(hash), records_.Append(word)};
     ++size_;
+    if (times > 1) CountAgain(slot, times - 1);
     if (TooFull(size_, slots_.size())) Rehash(slots_.size() * 2);
     return true;
   }
@@ -260,11 +261,13 @@ class alignas(64) KeySet {
   // Counts a key met again in `slot`. The counts lie beside the slots, made
   // only once a key is met twice: a list whose words all differ, the
   // ordering's hardest case, spends nothing on them.
-  void CountAgain(std::size_t slot) {
+  void CountAgain(std::size_t slot, std::uint32_t times) {
     if (repeats_.size() == 0) [[unlikely]]
       MakeRepeats();
+    // A count (one more than the repeats) stops at the largest uint32_t.
+    constexpr std::uint32_t kMost = std::numeric_limits<std::uint32_t>::max() - 1;
     std::uint32_t& repeats = repeats_[slot];
-    repeats += repeats != std::numeric_limits<std::uint32_t>::max() - 1;
+    repeats = times >= kMost - repeats ? kMost : repeats + times;
   }
   [[gnu::noinline]] void MakeRepeats() {
     repeats_ = BigArray<std::uint32_t>(slots_.size());
@@ -620,13 +623,13 @@ void IsolateWords(std::string_view text, PackedStrings& out) {
       if (!in_word) {
         word_start = i;
       } else if (i - word_start >= kMinWordLength) {
-        out.PushBack(text.substr(word_start, i - word_start));
+        out.PushBackInterned(text.substr(word_start, i - word_start));
       }
       in_word = !in_word;
     }
   }
   // The text's end ends its last word too.
-  if (in_word && n - word_start >= kMinWordLength) out.PushBack(text.substr(word_start));
+  if (in_word && n - word_start >= kMinWordLength) out.PushBackInterned(text.substr(word_start));
 }
 
 std::size_t IsolateWordsPiece(std::string_view text, std::size_t from, std::size_t piece_bytes,
@@ -826,6 +829,33 @@ void AddPicked(const KeySet& held, KeySet& fresh, const PackedStrings& word_list
 // milliseconds of work).
 constexpr std::size_t kSplitWords = std::size_t{1} << 17;
 
+// What the ordering needs of a word list whose items name shared forms, taken
+// without hashing a single word: how many of the items it is given name each
+// form, and the first of them. Prose has a hundred times fewer forms than
+// words, and the forms alone are then ordered.
+struct FormTally {
+  std::vector<std::uint32_t> count;  // stops at the largest uint32_t
+  std::vector<std::size_t> first;    // the first item naming the form, if counted
+
+  explicit FormTally(std::size_t forms) : count(forms, 0), first(forms) {}
+
+  void Add(const PackedStrings& list, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      const std::size_t f = list.FormOf(i);
+      if (count[f] == 0 || i < first[f]) first[f] = i;
+      count[f] += count[f] != std::numeric_limits<std::uint32_t>::max();
+    }
+  }
+  void Merge(const FormTally& other) {
+    constexpr std::uint32_t kMost = std::numeric_limits<std::uint32_t>::max();
+    for (std::size_t f = 0; f < count.size(); ++f) {
+      if (other.count[f] == 0) continue;
+      if (count[f] == 0 || other.first[f] < first[f]) first[f] = other.first[f];
+      count[f] = other.count[f] >= kMost - count[f] ? kMost : count[f] + other.count[f];
+    }
+  }
+};
+
 }  // namespace
 
 struct WordOrderer::Keys {
@@ -839,19 +869,19 @@ struct WordOrderer::Keys {
   std::vector<std::size_t> picked_count;
   std::size_t room = 0;
   std::vector<std::uint32_t> bounds;  // of the parts, once the first words are seen
+  // A word list whose items share forms is tallied by form instead, on one
+  // thread or, when the forms are few enough for a tally on each, on all
+  // parts' threads. The first Add chooses.
+  bool started = false;
+  const PackedStrings* form_list = nullptr;
+  std::vector<FormTally> tallies;
 };
 
 WordOrderer::WordOrderer(const PackedStrings& ordered, std::size_t parts)
-    : keys_(std::make_unique<Keys>(Keys{KeySet(ordered), {}, {}, {}, 0, {}})) {
+    : keys_(std::make_unique<Keys>()) {
+  keys_->held = KeySet(ordered);
   parts = std::max<std::size_t>(parts, 1);
   keys_->fresh.resize(parts);
-  if (parts > 1) {
-    keys_->room = kSplitWords / parts + 1;  // the longest stretch
-    keys_->picked.resize(parts);
-    for (auto& block : keys_->picked)
-      block = std::make_unique_for_overwrite<Picked[]>(parts * keys_->room);
-    keys_->picked_count.resize(parts * parts);
-  }
 }
 
 WordOrderer::~WordOrderer() = default;
@@ -862,12 +892,31 @@ std::size_t WordOrderer::Add(const PackedStrings& word_list, std::size_t from, s
   const KeySet& held = keys_->held;
   std::vector<KeySet>& fresh = keys_->fresh;
   const std::size_t parts = fresh.size();
+  if (!keys_->started && word_list.SharesForms()) {
+    keys_->form_list = &word_list;
+    const std::size_t forms = word_list.forms();
+    const std::size_t tallies = forms * parts * 4 <= word_list.size() ? parts : 1;
+    keys_->tallies.assign(tallies, FormTally(forms));
+  }
+  keys_->started = true;
+  if (keys_->form_list != nullptr) {
+    std::vector<FormTally>& tallies = keys_->tallies;
+    const std::size_t n = tallies.size();
+    RunOnThreads(n, [&](std::size_t s) {
+      tallies[s].Add(word_list, from + (end - from) * s / n, from + (end - from) * (s + 1) / n);
+    });
+    return end;
+  }
   if (parts == 1) {
     AddWords(held, fresh[0], word_list, from, end);
     return end;
   }
-  const std::size_t room = keys_->room;
   if (keys_->bounds.empty()) {
+    keys_->room = kSplitWords / parts + 1;  // the longest stretch
+    keys_->picked.resize(parts);
+    for (auto& block : keys_->picked)
+      block = std::make_unique_for_overwrite<Picked[]>(parts * keys_->room);
+    keys_->picked_count.resize(parts * parts);
     bool distinct = false;
     keys_->bounds = PartBounds(word_list, from, parts, distinct);
     // A list whose first words all differ is likely to go on so: each part's
@@ -878,6 +927,7 @@ std::size_t WordOrderer::Add(const PackedStrings& word_list, std::size_t from, s
     }
   }
   const std::vector<std::uint32_t>& bounds = keys_->bounds;
+  const std::size_t room = keys_->room;
   for (std::size_t at = from; at < end; at += kSplitWords) {
     const std::size_t to = std::min(end, at + kSplitWords);
     // Each thread hashes a stretch of the words and sorts them by part...
@@ -905,7 +955,37 @@ std::size_t WordOrderer::Add(const PackedStrings& word_list, std::size_t from, s
   return end;
 }
 
+namespace {
+
+// The words to order for the forms of `list` that `tally` counted, whose keys
+// `held` lacks, taken into `fresh` topmost first with their counts.
+void AddTalliedForms(const KeySet& held, KeySet& fresh, const PackedStrings& list,
+                     const FormTally& tally) {
+  std::vector<std::pair<std::size_t, std::uint32_t>> counted;  // (first item, form)
+  std::size_t bytes = 0;
+  for (std::size_t f = 0; f < tally.count.size(); ++f) {
+    if (tally.count[f] == 0) continue;
+    counted.emplace_back(tally.first[f], static_cast<std::uint32_t>(f));
+    bytes += list.Form(f).size();
+  }
+  std::sort(counted.begin(), counted.end());
+  fresh.Reserve(counted.size(), bytes);
+  for (const auto& [first, f] : counted) {
+    const std::string_view word = list.Form(f);
+    const std::uint64_t hash = HashKey(word);
+    if (!held.Contains(word, hash)) fresh.Insert(word, hash, tally.count[f]);
+  }
+}
+
+}  // namespace
+
 OrderedWords WordOrderer::Finish() {
+  if (keys_->form_list != nullptr) {
+    std::vector<FormTally>& tallies = keys_->tallies;
+    for (std::size_t s = 1; s < tallies.size(); ++s) tallies[0].Merge(tallies[s]);
+    AddTalliedForms(keys_->held, keys_->fresh[0], *keys_->form_list, tallies[0]);
+    return SortDistinctKeys(keys_->fresh[0]);
+  }
   if (keys_->fresh.size() == 1) return SortDistinctKeys(keys_->fresh[0]);
   keys_->picked.clear();
   return SortDistinctKeys(keys_->fresh);

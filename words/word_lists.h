@@ -105,7 +105,9 @@ struct OrderedWords {
 };
 
 // OrderWords a piece at a time, with the counts: Add the word list's words in
-// pieces, in list order, then Finish.
+// pieces, in list order, then Finish. The word list stays as it is until
+// Finish has answered. A list whose items share forms (most word lists of
+// prose) is tallied by form, and only its counted forms are hashed and sorted.
 //
 // With `parts` above one the work is shared among that many threads, the
 // calling one among them: the keys are split by their hashes into `parts`

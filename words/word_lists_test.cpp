@@ -488,6 +488,14 @@ INSTANTIATE_TEST_SUITE_P(
                               {{"barca", 2}, {"zanzara", 1}}}),
     [](const testing::TestParamInfo<CountCase>& info) { return info.param.name; });
 
+// The same items kept as isolation keeps them, each form once: such a list is
+// ordered by tallying its forms.
+PackedStrings Interned(const PackedStrings& list) {
+  PackedStrings out;
+  for (std::size_t i = 0; i < list.size(); ++i) out.PushBackInterned(list[i]);
+  return out;
+}
+
 // What "Ordina " appends when the keys are split in `parts` parts and the
 // list is added `piece` words at a time.
 OrderedWords OrderInParts(const PackedStrings& list, const PackedStrings& ordered,
@@ -508,15 +516,19 @@ class SplitTest : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitTest, GivesWhatOneCoreGives) {
   const SplitCase& c = GetParam();
-  const PackedStrings list = Pack(c.word_list);
+  const PackedStrings plain = Pack(c.word_list);
+  const PackedStrings interned = Interned(plain);
   const PackedStrings ordered = Pack(c.ordered_before);
-  for (std::size_t parts = 1; parts <= 5; ++parts) {
-    for (std::size_t piece : {c.word_list.size() + 1, std::size_t{1}, std::size_t{3}}) {
-      const OrderedWords finished = OrderInParts(list, ordered, parts, piece);
-      std::vector<std::pair<std::string, std::uint32_t>> appended;
-      for (std::size_t i = 0; i < finished.words.size(); ++i)
-        appended.emplace_back(finished.words[i], finished.counts[i]);
-      EXPECT_EQ(appended, c.appended) << parts << " parts, pieces of " << piece;
+  for (const PackedStrings* list : {&plain, &interned}) {
+    for (std::size_t parts = 1; parts <= 5; ++parts) {
+      for (std::size_t piece : {c.word_list.size() + 1, std::size_t{1}, std::size_t{3}}) {
+        const OrderedWords finished = OrderInParts(*list, ordered, parts, piece);
+        std::vector<std::pair<std::string, std::uint32_t>> appended;
+        for (std::size_t i = 0; i < finished.words.size(); ++i)
+          appended.emplace_back(finished.words[i], finished.counts[i]);
+        EXPECT_EQ(appended, c.appended) << parts << " parts, pieces of " << piece
+                                        << (list == &interned ? ", by form" : "");
+      }
     }
   }
 }
@@ -621,6 +633,9 @@ TEST(OrderTest, AgreesWithTheLiteralOrderingOnRandomLists) {
     const OrderedWords split = OrderInParts(list, Pack(ordered_before), parts, 1 + round % 11);
     ASSERT_EQ(split.words.ToVector(), expected) << "round " << round << " in " << parts << " parts";
     ASSERT_EQ(split.counts, finished.counts) << "round " << round << " in " << parts << " parts";
+    const OrderedWords by_form = OrderInParts(Interned(list), Pack(ordered_before), parts, 5);
+    ASSERT_EQ(by_form.words.ToVector(), expected) << "round " << round << " by form";
+    ASSERT_EQ(by_form.counts, finished.counts) << "round " << round << " by form";
     for (std::size_t i = 0; i + 1 < word_list.size(); ++i) {
       ASSERT_EQ(CompareKeys(word_list[i], word_list[i + 1]),
                 PlainCompare(word_list[i], word_list[i + 1]))
@@ -677,6 +692,18 @@ TEST(OrderTest, AgreesWithAPlainSortOnLongLists) {
     const OrderedWords split = OrderInParts(list, Pack(ordered_before), parts, 150'001);
     EXPECT_EQ(split.words.ToVector(), expected) << parts << " parts";
     EXPECT_EQ(split.counts, expected_counts) << parts << " parts";
+  }
+  // Each word three times over, each form kept once: tallied by form.
+  PackedStrings interned;
+  for (const std::string& w : word_list) {
+    for (int k = 0; k < 3; ++k) interned.PushBackInterned(w);
+  }
+  ASSERT_TRUE(interned.SharesForms());
+  for (std::uint32_t& count : expected_counts) count *= 3;
+  for (std::size_t parts : {1, 2}) {
+    const OrderedWords by_form = OrderInParts(interned, Pack(ordered_before), parts, 150'001);
+    EXPECT_EQ(by_form.words.ToVector(), expected) << parts << " parts, by form";
+    EXPECT_EQ(by_form.counts, expected_counts) << parts << " parts, by form";
   }
 }
 
