@@ -54,10 +54,21 @@ std::uint32_t Load4(const char* p) {
   return x;
 }
 
-// A hash of the bytes as they are, in a few multiplications for a word: the
-// first and last eight bytes (which overlap in a short word), or four, and
-// every eight between.
-std::uint64_t HashBytes(std::string_view s) {
+// The first eight bytes of `s`, zero-padded, loaded without reading past
+// its end: two loads that overlap where it is shorter.
+std::uint64_t Head(std::string_view s) {
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  if (n >= 8) return Load8(p);
+  if (n >= 4) return Load4(p) | static_cast<std::uint64_t>(Load4(p + n - 4)) << (8 * (n - 4));
+  std::uint64_t x = 0;
+  for (std::size_t i = 0; i < n; ++i) x |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+  return x;
+}
+
+// A hash of the bytes as they are, `head` being Head(s): a multiplication
+// for a word of up to eight bytes, one more for every eight beyond.
+std::uint64_t HashBytes(std::string_view s, std::uint64_t head) {
   const char* p = s.data();
   const std::size_t n = s.size();
   std::uint64_t h = (n + 1) * 0x9E3779B97F4A7C15ULL;
@@ -65,31 +76,26 @@ std::uint64_t HashBytes(std::string_view s) {
     h = (h ^ x) * 0xBF58476D1CE4E5B9ULL;
     h ^= h >> 31;
   };
-  if (n >= 8) {
-    for (std::size_t i = 0; i + 8 < n; i += 8) mix(Load8(p + i));
+  mix(head);
+  if (n > 8) {
+    for (std::size_t i = 8; i + 8 < n; i += 8) mix(Load8(p + i));
     mix(Load8(p + n - 8));
-  } else if (n >= 4) {
-    mix(Load4(p) | static_cast<std::uint64_t>(Load4(p + n - 4)) << 32);
-  } else {
-    std::uint64_t x = 0;
-    for (std::size_t i = 0; i < n; ++i) x = x << 8 | static_cast<unsigned char>(p[i]);
-    mix(x);
   }
   return h;
 }
 
-bool SameBytes(std::string_view a, std::string_view b) {
+// Whether `a` and `b`, of equal length and equal first eight bytes, are
+// equal.
+bool SameTail(std::string_view a, std::string_view b) {
   const std::size_t n = a.size();
-  if (b.size() != n) return false;
-  if (n >= 8) {
-    return Load8(a.data()) == Load8(b.data()) &&
-           Load8(a.data() + n - 8) == Load8(b.data() + n - 8) &&
-           (n <= 16 || std::memcmp(a.data() + 8, b.data() + 8, n - 16) == 0);
-  }
-  if (n >= 4) {
-    return Load4(a.data()) == Load4(b.data()) && Load4(a.data() + n - 4) == Load4(b.data() + n - 4);
-  }
-  return a == b;
+  if (n <= 8) return true;
+  if (n <= 16) return Load8(a.data() + n - 8) == Load8(b.data() + n - 8);
+  return std::memcmp(a.data() + 8, b.data() + 8, n - 8) == 0;
+}
+
+std::uint32_t Check(std::uint64_t hash, std::size_t length) {
+  return static_cast<std::uint32_t>(hash >> 32) << 8 |
+         static_cast<std::uint32_t>(std::min<std::size_t>(length, 255));
 }
 
 // The index grows beyond seven tenths full.
@@ -115,30 +121,55 @@ void PackedStrings::PushBackForm(std::string_view item) {
   item_bytes_ += item.size();
 }
 
-void PackedStrings::PushBackInterned(std::string_view item) {
-  if (interning_stopped_) {
-    PushBack(item);
-    return;
+void PackedStrings::PushBackInterned(std::string_view item) { PushBackInterned(&item, 1); }
+
+void PackedStrings::PushBackInterned(const std::string_view* items, std::size_t n) {
+  if (!interning_stopped_ && !shares_) ShareForms();
+  if (!interning_stopped_ && index_.empty()) index_.assign(kMinIndex, IndexSlot{0, kNoForm, 0});
+  // The slots of a batch are fetched at once, before any is needed: on a
+  // long list the index outgrows the caches, and one slot fetched after the
+  // other would each keep the word waiting.
+  constexpr std::size_t kBatch = 32;
+  std::uint64_t heads[kBatch];
+  std::uint64_t hashes[kBatch];
+  for (std::size_t at = 0; at < n; at += kBatch) {
+    const std::size_t count = std::min(kBatch, n - at);
+    if (interning_stopped_) {
+      for (std::size_t i = 0; i < count; ++i) PushBack(items[at + i]);
+      continue;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      heads[i] = Head(items[at + i]);
+      hashes[i] = HashBytes(items[at + i], heads[i]);
+      __builtin_prefetch(&index_[hashes[i] & (index_.size() - 1)]);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (interning_stopped_) {
+        PushBack(items[at + i]);
+      } else {
+        Intern(items[at + i], heads[i], hashes[i]);
+      }
+    }
   }
-  if (!shares_) ShareForms();
-  if (index_.empty()) index_.assign(kMinIndex, kNoSlot);
-  const std::uint64_t hash = HashBytes(item);
-  const std::uint64_t tag = hash & ~std::uint64_t{UINT32_MAX};
+}
+
+void PackedStrings::Intern(std::string_view item, std::uint64_t head, std::uint64_t hash) {
+  const std::uint32_t check = Check(hash, item.size());
   const std::size_t mask = index_.size() - 1;
   std::size_t slot = hash & mask;
   for (;; slot = (slot + 1) & mask) {
-    const std::uint64_t s = index_[slot];
-    if (s == kNoSlot) break;
-    const auto form = static_cast<std::uint32_t>(s);
-    if ((s & ~std::uint64_t{UINT32_MAX}) == tag && SameBytes(Form(form), item)) {
+    const IndexSlot& s = index_[slot];
+    if (s.form == kNoForm) break;
+    if (s.check == check && s.head == head &&
+        (item.size() <= 8 || (Form(s.form).size() == item.size() && SameTail(Form(s.form), item)))) {
       ids_.ReserveToFill(ids_.size() + 1);
-      ids_.data()[ids_.size_++] = form;
+      ids_.data()[ids_.size_++] = s.form;
       item_bytes_ += item.size();
       return;
     }
   }
   PushBackForm(item);
-  index_[slot] = tag | (forms() - 1);
+  index_[slot] = {head, static_cast<std::uint32_t>(forms() - 1), check};
   ++indexed_;
   if (ids_.size() >= kItemsBeforeJudging && forms() * 2 > ids_.size()) {
     StopInterning();
@@ -157,7 +188,7 @@ void PackedStrings::ShareForms() {
 }
 
 void PackedStrings::StopInterning() {
-  std::vector<std::uint64_t>().swap(index_);
+  std::vector<IndexSlot>().swap(index_);
   indexed_ = 0;
   interning_stopped_ = true;
   // No item shares its form: the numbers say nothing the ends do not.
@@ -168,12 +199,12 @@ void PackedStrings::StopInterning() {
 }
 
 void PackedStrings::GrowIndex() {
-  std::vector<std::uint64_t> grown(index_.size() * 2, kNoSlot);
+  std::vector<IndexSlot> grown(index_.size() * 2, IndexSlot{0, kNoForm, 0});
   const std::size_t mask = grown.size() - 1;
-  for (const std::uint64_t s : index_) {
-    if (s == kNoSlot) continue;
-    std::size_t slot = HashBytes(Form(static_cast<std::uint32_t>(s))) & mask;
-    while (grown[slot] != kNoSlot) slot = (slot + 1) & mask;
+  for (const IndexSlot& s : index_) {
+    if (s.form == kNoForm) continue;
+    std::size_t slot = HashBytes(Form(s.form), s.head) & mask;
+    while (grown[slot].form != kNoForm) slot = (slot + 1) & mask;
     grown[slot] = s;
   }
   index_ = std::move(grown);

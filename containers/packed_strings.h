@@ -126,6 +126,9 @@ class PackedStrings {
   // The same, sharing the form of an equal item added this way before, if
   // any and the list still looks for them.
   void PushBackInterned(std::string_view item);
+  // The same for each of n items in turn, which it takes faster than one by
+  // one.
+  void PushBackInterned(const std::string_view* items, std::size_t n);
   void Append(const PackedStrings& other);
   // The same for a list that is not needed afterwards, which ends empty: its
   // memory is given back as its items are copied, so that joining two large
@@ -160,6 +163,9 @@ class PackedStrings {
 
   // Adds `item` as a new form and an item naming it; the list shares forms.
   void PushBackForm(std::string_view item);
+  // PushBackInterned for a list still looking, with the item's first eight
+  // bytes and hash.
+  void Intern(std::string_view item, std::uint64_t head, std::uint64_t hash);
   // Turns a list that keeps its items plainly into one whose items name
   // their forms.
   void ShareForms();
@@ -177,11 +183,17 @@ class PackedStrings {
   bool shares_ = false;
   RawBuffer<std::uint32_t> ids_;
   std::size_t item_bytes_ = 0;
-  // The forms added by PushBackInterned, by the hash of their bytes: open
-  // addressing, each slot the hash's high half and the form's number, or
-  // kNoSlot. Empty when not looking (yet, or any more).
-  static constexpr std::uint64_t kNoSlot = ~std::uint64_t{0};
-  std::vector<std::uint64_t> index_;
+  // The forms added by PushBackInterned, by the hash of their bytes, in open
+  // addressing. A slot holds a form's first eight bytes beside its number,
+  // so that most words are told apart, or found equal, without a look at the
+  // forms themselves. Empty when not looking (yet, or any more).
+  struct IndexSlot {
+    std::uint64_t head;   // the first eight bytes, zero-padded
+    std::uint32_t form;   // kNoForm in an empty slot
+    std::uint32_t check;  // high bits of the hash, and the length up to 255
+  };
+  static constexpr std::uint32_t kNoForm = UINT32_MAX;
+  std::vector<IndexSlot> index_;
   std::size_t indexed_ = 0;
   bool interning_stopped_ = false;
 };

@@ -612,6 +612,17 @@ void IsolateWords(std::string_view text, PackedStrings& out) {
   out.Reserve(out.size() + text.size() / (kMinWordLength + 1) + 1, out.byte_size() + text.size());
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
+  // Words go to the list a batch at a time, which it takes faster.
+  constexpr std::size_t kBatch = 32;
+  std::string_view batch[kBatch];
+  std::size_t batched = 0;
+  const auto list = [&](std::string_view word) {
+    batch[batched++] = word;
+    if (batched == kBatch) {
+      out.PushBackInterned(batch, kBatch);
+      batched = 0;
+    }
+  };
   std::size_t word_start = 0;
   bool in_word = false;  // the byte before the current block is a word byte
   for (std::size_t base = 0; base < n; base += 64) {
@@ -623,13 +634,14 @@ void IsolateWords(std::string_view text, PackedStrings& out) {
       if (!in_word) {
         word_start = i;
       } else if (i - word_start >= kMinWordLength) {
-        out.PushBackInterned(text.substr(word_start, i - word_start));
+        list(text.substr(word_start, i - word_start));
       }
       in_word = !in_word;
     }
   }
   // The text's end ends its last word too.
-  if (in_word && n - word_start >= kMinWordLength) out.PushBackInterned(text.substr(word_start));
+  if (in_word && n - word_start >= kMinWordLength) list(text.substr(word_start));
+  out.PushBackInterned(batch, batched);
 }
 
 std::size_t IsolateWordsPiece(std::string_view text, std::size_t from, std::size_t piece_bytes,
