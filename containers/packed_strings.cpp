@@ -93,10 +93,6 @@ bool SameTail(std::string_view a, std::string_view b) {
   return std::memcmp(a.data() + 8, b.data() + 8, n - 8) == 0;
 }
 
-std::uint32_t Check(std::uint64_t hash, std::size_t length) {
-  return static_cast<std::uint32_t>(hash >> 32) << 8 |
-         static_cast<std::uint32_t>(std::min<std::size_t>(length, 255));
-}
 
 // The index grows beyond seven tenths full.
 bool IndexTooFull(std::size_t forms, std::size_t slots) { return forms * 10 > slots * 7; }
@@ -125,7 +121,7 @@ void PackedStrings::PushBackInterned(std::string_view item) { PushBackInterned(&
 
 void PackedStrings::PushBackInterned(const std::string_view* items, std::size_t n) {
   if (!interning_stopped_ && !shares_) ShareForms();
-  if (!interning_stopped_ && index_.empty()) index_.assign(kMinIndex, IndexSlot{0, kNoForm, 0});
+  if (!interning_stopped_ && index_.empty()) index_.assign(kMinIndex, kNoSlot);
   // The slots of a batch are fetched at once, before any is needed: on a
   // long list the index outgrows the caches, and one slot fetched after the
   // other would each keep the word waiting.
@@ -154,22 +150,23 @@ void PackedStrings::PushBackInterned(const std::string_view* items, std::size_t 
 }
 
 void PackedStrings::Intern(std::string_view item, std::uint64_t head, std::uint64_t hash) {
-  const std::uint32_t check = Check(hash, item.size());
+  const std::uint64_t tag = hash & ~std::uint64_t{UINT32_MAX};
   const std::size_t mask = index_.size() - 1;
   std::size_t slot = hash & mask;
   for (;; slot = (slot + 1) & mask) {
-    const IndexSlot& s = index_[slot];
-    if (s.form == kNoForm) break;
-    if (s.check == check && s.head == head &&
-        (item.size() <= 8 || (Form(s.form).size() == item.size() && SameTail(Form(s.form), item)))) {
+    const std::uint64_t s = index_[slot];
+    if (s == kNoSlot) break;
+    if ((s & ~std::uint64_t{UINT32_MAX}) != tag) continue;
+    const std::string_view form = Form(static_cast<std::uint32_t>(s));
+    if (form.size() == item.size() && Head(form) == head && SameTail(form, item)) {
       ids_.ReserveToFill(ids_.size() + 1);
-      ids_.data()[ids_.size_++] = s.form;
+      ids_.data()[ids_.size_++] = static_cast<std::uint32_t>(s);
       item_bytes_ += item.size();
       return;
     }
   }
   PushBackForm(item);
-  index_[slot] = {head, static_cast<std::uint32_t>(forms() - 1), check};
+  index_[slot] = tag | (forms() - 1);
   ++indexed_;
   if (ids_.size() >= kItemsBeforeJudging && forms() * 2 > ids_.size()) {
     StopInterning();
@@ -188,7 +185,7 @@ void PackedStrings::ShareForms() {
 }
 
 void PackedStrings::StopInterning() {
-  std::vector<IndexSlot>().swap(index_);
+  std::vector<std::uint64_t>().swap(index_);
   indexed_ = 0;
   interning_stopped_ = true;
   // No item shares its form: the numbers say nothing the ends do not.
@@ -199,12 +196,13 @@ void PackedStrings::StopInterning() {
 }
 
 void PackedStrings::GrowIndex() {
-  std::vector<IndexSlot> grown(index_.size() * 2, IndexSlot{0, kNoForm, 0});
+  std::vector<std::uint64_t> grown(index_.size() * 2, kNoSlot);
   const std::size_t mask = grown.size() - 1;
-  for (const IndexSlot& s : index_) {
-    if (s.form == kNoForm) continue;
-    std::size_t slot = HashBytes(Form(s.form), s.head) & mask;
-    while (grown[slot].form != kNoForm) slot = (slot + 1) & mask;
+  for (const std::uint64_t s : index_) {
+    if (s == kNoSlot) continue;
+    const std::string_view form = Form(static_cast<std::uint32_t>(s));
+    std::size_t slot = HashBytes(form, Head(form)) & mask;
+    while (grown[slot] != kNoSlot) slot = (slot + 1) & mask;
     grown[slot] = s;
   }
   index_ = std::move(grown);

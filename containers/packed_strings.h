@@ -184,16 +184,10 @@ class PackedStrings {
   RawBuffer<std::uint32_t> ids_;
   std::size_t item_bytes_ = 0;
   // The forms added by PushBackInterned, by the hash of their bytes, in open
-  // addressing. A slot holds a form's first eight bytes beside its number,
-  // so that most words are told apart, or found equal, without a look at the
-  // forms themselves. Empty when not looking (yet, or any more).
-  struct IndexSlot {
-    std::uint64_t head;   // the first eight bytes, zero-padded
-    std::uint32_t form;   // kNoForm in an empty slot
-    std::uint32_t check;  // high bits of the hash, and the length up to 255
-  };
-  static constexpr std::uint32_t kNoForm = UINT32_MAX;
-  std::vector<IndexSlot> index_;
+  // addressing: each slot the hash's high half and the form's number, or
+  // kNoSlot. Empty when not looking (yet, or any more).
+  static constexpr std::uint64_t kNoSlot = ~std::uint64_t{0};
+  std::vector<std::uint64_t> index_;
   std::size_t indexed_ = 0;
   bool interning_stopped_ = false;
 };
