@@ -40,6 +40,7 @@ void RawBuffer<T>::PrepareToFill(std::size_t n) {
 
 template class RawBuffer<char>;
 template class RawBuffer<std::uint32_t>;
+template class RawBuffer<std::uint64_t>;
 
 namespace {
 
@@ -121,7 +122,7 @@ void PackedStrings::PushBackInterned(std::string_view item) { PushBackInterned(&
 
 void PackedStrings::PushBackInterned(const std::string_view* items, std::size_t n) {
   if (!interning_stopped_ && !shares_) ShareForms();
-  if (!interning_stopped_ && index_.empty()) index_.assign(kMinIndex, kNoSlot);
+  if (!interning_stopped_ && index_.size() == 0) index_ = EmptyIndex(kMinIndex);
   // The slots of a batch are fetched at once, before any is needed: on a
   // long list the index outgrows the caches, and one slot fetched after the
   // other would each keep the word waiting.
@@ -137,7 +138,7 @@ void PackedStrings::PushBackInterned(const std::string_view* items, std::size_t 
     for (std::size_t i = 0; i < count; ++i) {
       heads[i] = Head(items[at + i]);
       hashes[i] = HashBytes(items[at + i], heads[i]);
-      __builtin_prefetch(&index_[hashes[i] & (index_.size() - 1)]);
+      __builtin_prefetch(index_.data() + 2 * (hashes[i] & (index_.size() / 2 - 1)));
     }
     for (std::size_t i = 0; i < count; ++i) {
       if (interning_stopped_) {
@@ -150,27 +151,31 @@ void PackedStrings::PushBackInterned(const std::string_view* items, std::size_t 
 }
 
 void PackedStrings::Intern(std::string_view item, std::uint64_t head, std::uint64_t hash) {
-  const std::uint64_t tag = hash & ~std::uint64_t{UINT32_MAX};
-  const std::size_t mask = index_.size() - 1;
+  // Slot k is index_[2k], the form's first eight bytes, and index_[2k + 1],
+  // the check (the hash's high bits and the length up to 255) over the form.
+  const std::uint64_t check = (hash >> 40 << 8 | std::min<std::size_t>(item.size(), 255)) << 32;
+  const std::size_t mask = index_.size() / 2 - 1;
+  std::uint64_t* const slots = index_.data();
   std::size_t slot = hash & mask;
   for (;; slot = (slot + 1) & mask) {
-    const std::uint64_t s = index_[slot];
+    const std::uint64_t s = slots[2 * slot + 1];
     if (s == kNoSlot) break;
-    if ((s & ~std::uint64_t{UINT32_MAX}) != tag) continue;
-    const std::string_view form = Form(static_cast<std::uint32_t>(s));
-    if (form.size() == item.size() && Head(form) == head && SameTail(form, item)) {
+    if ((s & ~std::uint64_t{UINT32_MAX}) != check || slots[2 * slot] != head) continue;
+    const auto form = static_cast<std::uint32_t>(s);
+    if (item.size() <= 8 || (Form(form).size() == item.size() && SameTail(Form(form), item))) {
       ids_.ReserveToFill(ids_.size() + 1);
-      ids_.data()[ids_.size_++] = static_cast<std::uint32_t>(s);
+      ids_.data()[ids_.size_++] = form;
       item_bytes_ += item.size();
       return;
     }
   }
   PushBackForm(item);
-  index_[slot] = tag | (forms() - 1);
+  slots[2 * slot] = head;
+  slots[2 * slot + 1] = check | (forms() - 1);
   ++indexed_;
   if (ids_.size() >= kItemsBeforeJudging && forms() * 2 > ids_.size()) {
     StopInterning();
-  } else if (IndexTooFull(indexed_, index_.size())) {
+  } else if (IndexTooFull(indexed_, index_.size() / 2)) {
     GrowIndex();
   }
 }
@@ -185,7 +190,7 @@ void PackedStrings::ShareForms() {
 }
 
 void PackedStrings::StopInterning() {
-  std::vector<std::uint64_t>().swap(index_);
+  index_ = RawBuffer<std::uint64_t>();
   indexed_ = 0;
   interning_stopped_ = true;
   // No item shares its form: the numbers say nothing the ends do not.
@@ -195,15 +200,25 @@ void PackedStrings::StopInterning() {
   }
 }
 
+RawBuffer<std::uint64_t> PackedStrings::EmptyIndex(std::size_t slots) {
+  RawBuffer<std::uint64_t> index;
+  index.Reserve(2 * slots);
+  std::memset(index.data(), 0xFF, 2 * slots * sizeof(std::uint64_t));  // every slot kNoSlot
+  index.size_ = 2 * slots;
+  return index;
+}
+
 void PackedStrings::GrowIndex() {
-  std::vector<std::uint64_t> grown(index_.size() * 2, kNoSlot);
-  const std::size_t mask = grown.size() - 1;
-  for (const std::uint64_t s : index_) {
+  RawBuffer<std::uint64_t> grown = EmptyIndex(index_.size());
+  const std::size_t mask = grown.size() / 2 - 1;
+  for (std::size_t i = 0; i < index_.size(); i += 2) {
+    const std::uint64_t s = index_.data()[i + 1];
     if (s == kNoSlot) continue;
-    const std::string_view form = Form(static_cast<std::uint32_t>(s));
-    std::size_t slot = HashBytes(form, Head(form)) & mask;
-    while (grown[slot] != kNoSlot) slot = (slot + 1) & mask;
-    grown[slot] = s;
+    const std::uint64_t head = index_.data()[i];
+    std::size_t slot = HashBytes(Form(static_cast<std::uint32_t>(s)), head) & mask;
+    while (grown.data()[2 * slot + 1] != kNoSlot) slot = (slot + 1) & mask;
+    grown.data()[2 * slot] = head;
+    grown.data()[2 * slot + 1] = s;
   }
   index_ = std::move(grown);
 }
@@ -266,6 +281,8 @@ void PackedStrings::AppendForms(const PackedStrings& other, bool release) {
 void PackedStrings::Append(const PackedStrings& other) { AppendForms(other, /*release=*/false); }
 
 void PackedStrings::AppendAndEmpty(PackedStrings&& other) {
+  // The other list's index is not copied: it goes first.
+  other.StopInterning();
   AppendForms(other, /*release=*/true);
   other = PackedStrings();
 }

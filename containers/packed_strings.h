@@ -129,6 +129,11 @@ class PackedStrings {
   // The same for each of n items in turn, which it takes faster than one by
   // one.
   void PushBackInterned(const std::string_view* items, std::size_t n);
+  // Ends the search for equal items, for a list that is complete: frees the
+  // index of forms (a few megabytes for a long novel), and when every item
+  // has a form of its own, keeps the items plainly again. The items stay as
+  // they are; PushBackInterned adds plainly from then on.
+  void StopInterning();
   void Append(const PackedStrings& other);
   // The same for a list that is not needed afterwards, which ends empty: its
   // memory is given back as its items are copied, so that joining two large
@@ -169,9 +174,7 @@ class PackedStrings {
   // Turns a list that keeps its items plainly into one whose items name
   // their forms.
   void ShareForms();
-  // Ends the search for equal items: frees the index, and when every item
-  // has a form of its own, keeps the items plainly again.
-  void StopInterning();
+  static RawBuffer<std::uint64_t> EmptyIndex(std::size_t slots);
   void GrowIndex();
   // Appends the forms and items of `other`; `release` gives other's pages
   // back as they are copied.
@@ -187,7 +190,7 @@ class PackedStrings {
   // addressing: each slot the hash's high half and the form's number, or
   // kNoSlot. Empty when not looking (yet, or any more).
   static constexpr std::uint64_t kNoSlot = ~std::uint64_t{0};
-  std::vector<std::uint64_t> index_;
+  RawBuffer<std::uint64_t> index_;  // on huge pages once large
   std::size_t indexed_ = 0;
   bool interning_stopped_ = false;
 };

@@ -151,6 +151,26 @@ TEST(InternedTest, KeepsSharingOnlyWhileItPays) {
   }
 }
 
+// A complete list can stop looking: it reads the same, shares what it shared,
+// and takes later items plainly; with nothing shared it is plain again.
+TEST(InternedTest, StoppingKeepsTheItems) {
+  PackedStrings shared;
+  for (const char* item : {"notte", "casa", "notte"}) shared.PushBackInterned(item);
+  shared.StopInterning();
+  EXPECT_TRUE(shared == (PackedStrings{"notte", "casa", "notte"}));
+  EXPECT_TRUE(shared.SharesForms());
+  EXPECT_EQ(shared.forms(), 2u);
+  shared.PushBackInterned("casa");
+  EXPECT_TRUE(shared == (PackedStrings{"notte", "casa", "notte", "casa"}));
+  EXPECT_EQ(shared.forms(), 3u);
+
+  PackedStrings distinct;
+  for (const char* item : {"notte", "casa"}) distinct.PushBackInterned(item);
+  distinct.StopInterning();
+  EXPECT_FALSE(distinct.SharesForms());
+  EXPECT_TRUE(distinct == (PackedStrings{"notte", "casa"}));
+}
+
 // Joining lists that share forms and lists that do not gives, either way, the
 // items of both in order.
 TEST(InternedTest, JoinsWithEitherKindOfList) {

@@ -693,6 +693,7 @@ void IsolateWordsInPieces(std::string_view text, const std::vector<std::size_t>&
   };
   if (ends.size() == 1) {
     scan(0, ends[0], out);
+    out.StopInterning();
     return;
   }
 
@@ -706,6 +707,8 @@ void IsolateWordsInPieces(std::string_view text, const std::vector<std::size_t>&
     scan(ends[k - 1], ends[k], lists[k - 1]);
   });
   for (PackedStrings& list : lists) out.AppendAndEmpty(std::move(list));
+  // The whole text is listed: the index of its forms is not needed again.
+  out.StopInterning();
 }
 
 PackedStrings IsolateWords(std::string_view text) {
@@ -847,14 +850,14 @@ constexpr std::size_t kSplitWords = std::size_t{1} << 17;
 // words, and the forms alone are then ordered.
 struct FormTally {
   std::vector<std::uint32_t> count;  // stops at the largest uint32_t
-  std::vector<std::size_t> first;    // the first item naming the form, if counted
+  std::vector<std::uint32_t> first;  // the first item naming the form, if counted
 
   explicit FormTally(std::size_t forms) : count(forms, 0), first(forms) {}
 
   void Add(const PackedStrings& list, std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
       const std::size_t f = list.FormOf(i);
-      if (count[f] == 0 || i < first[f]) first[f] = i;
+      if (count[f] == 0 || i < first[f]) first[f] = static_cast<std::uint32_t>(i);
       count[f] += count[f] != std::numeric_limits<std::uint32_t>::max();
     }
   }
@@ -904,7 +907,8 @@ std::size_t WordOrderer::Add(const PackedStrings& word_list, std::size_t from, s
   const KeySet& held = keys_->held;
   std::vector<KeySet>& fresh = keys_->fresh;
   const std::size_t parts = fresh.size();
-  if (!keys_->started && word_list.SharesForms()) {
+  // Items are named in 32 bits, as the tally's first items are.
+  if (!keys_->started && word_list.SharesForms() && word_list.size() < UINT32_MAX) {
     keys_->form_list = &word_list;
     const std::size_t forms = word_list.forms();
     const std::size_t tallies = forms * parts * 4 <= word_list.size() ? parts : 1;
@@ -973,7 +977,7 @@ namespace {
 // `held` lacks, taken into `fresh` topmost first with their counts.
 void AddTalliedForms(const KeySet& held, KeySet& fresh, const PackedStrings& list,
                      const FormTally& tally) {
-  std::vector<std::pair<std::size_t, std::uint32_t>> counted;  // (first item, form)
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> counted;  // (first item, form)
   std::size_t bytes = 0;
   for (std::size_t f = 0; f < tally.count.size(); ++f) {
     if (tally.count[f] == 0) continue;

@@ -59,7 +59,8 @@ std::size_t IsolateWordsPiece(std::string_view text, std::size_t from, std::size
 
 // Isolation on several cores. The text is cut into pieces, each scanned on a
 // thread of its own, and the pieces' words are joined in text order: `out`
-// gets exactly what IsolateWords appends.
+// gets exactly what IsolateWords appends. The whole text being listed, `out`
+// then stops looking for equal words (PackedStrings::StopInterning).
 //
 // CutPositions answers `count` positions (at least one) that cut `text` into
 // pieces of like size: k * size / count for k = 1 .. count - 1, then the end.
