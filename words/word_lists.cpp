@@ -973,22 +973,29 @@ std::size_t WordOrderer::Add(const PackedStrings& word_list, std::size_t from, s
 
 namespace {
 
-// The words to order for the forms of `list` that `tally` counted, whose keys
-// `held` lacks, taken into `fresh` topmost first with their counts.
-void AddTalliedForms(const KeySet& held, KeySet& fresh, const PackedStrings& list,
-                     const FormTally& tally) {
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> counted;  // (first item, form)
-  std::size_t bytes = 0;
+// The counted forms of `tally`, topmost first: as (first item, form) pairs.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> CountedForms(const FormTally& tally) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> counted;
   for (std::size_t f = 0; f < tally.count.size(); ++f) {
-    if (tally.count[f] == 0) continue;
-    counted.emplace_back(tally.first[f], static_cast<std::uint32_t>(f));
-    bytes += list.Form(f).size();
+    if (tally.count[f] != 0) counted.emplace_back(tally.first[f], static_cast<std::uint32_t>(f));
   }
-  std::sort(counted.begin(), counted.end());
-  fresh.Reserve(counted.size(), bytes);
+  // A list numbers its forms in the order their first items came, so the
+  // pairs are sorted already when the list was tallied from its start.
+  if (!std::is_sorted(counted.begin(), counted.end())) std::sort(counted.begin(), counted.end());
+  return counted;
+}
+
+// Takes the `counted` forms of `list` whose keys `held` lacks and that fall
+// in `part` (of `parts`, even shares of the hashes) into `fresh`, topmost
+// first, with their counts.
+void AddTalliedForms(const KeySet& held, KeySet& fresh, const PackedStrings& list,
+                     const FormTally& tally,
+                     const std::vector<std::pair<std::uint32_t, std::uint32_t>>& counted,
+                     std::size_t part, std::size_t parts) {
   for (const auto& [first, f] : counted) {
     const std::string_view word = list.Form(f);
     const std::uint64_t hash = HashKey(word);
+    if ((hash >> 32) * parts >> 32 != part) continue;
     if (!held.Contains(word, hash)) fresh.Insert(word, hash, tally.count[f]);
   }
 }
@@ -999,8 +1006,15 @@ OrderedWords WordOrderer::Finish() {
   if (keys_->form_list != nullptr) {
     std::vector<FormTally>& tallies = keys_->tallies;
     for (std::size_t s = 1; s < tallies.size(); ++s) tallies[0].Merge(tallies[s]);
-    AddTalliedForms(keys_->held, keys_->fresh[0], *keys_->form_list, tallies[0]);
-    return SortDistinctKeys(keys_->fresh[0]);
+    const auto counted = CountedForms(tallies[0]);
+    // Split by key among the parts when the forms are many.
+    std::vector<KeySet>& fresh = keys_->fresh;
+    const std::size_t parts = counted.size() >= kSplitWords ? fresh.size() : 1;
+    RunOnThreads(parts, [&](std::size_t p) {
+      AddTalliedForms(keys_->held, fresh[p], *keys_->form_list, tallies[0], counted, p, parts);
+    });
+    if (parts == 1) return SortDistinctKeys(fresh[0]);
+    return SortDistinctKeys(fresh);
   }
   if (keys_->fresh.size() == 1) return SortDistinctKeys(keys_->fresh[0]);
   keys_->picked.clear();
