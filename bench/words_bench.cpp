@@ -69,6 +69,25 @@ BENCHMARK(BM_OrderInParts)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The same words kept as "Isola parole" keeps them, each form once: the
+// ordering tallies the forms and orders only those.
+containers::PackedStrings MakeInternedWordList(std::size_t count, std::uint64_t seed) {
+  const containers::PackedStrings plain = bench::MakeWordList(count, seed);
+  containers::PackedStrings interned;
+  for (std::size_t i = 0; i < plain.size(); ++i) interned.PushBackInterned(plain[i]);
+  interned.StopInterning();
+  return interned;
+}
+void BM_OrderFormsInParts(benchmark::State& state) {
+  OrderInParts(state, Cached<containers::PackedStrings, MakeInternedWordList>(
+                          static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_OrderFormsInParts)
+    ->Args({10'000'000, 1})
+    ->Args({10'000'000, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The floor: every word's key computed once, into a reused buffer.
 void BM_KeyFloor(benchmark::State& state) {
   const containers::PackedStrings& list = WordList(static_cast<std::size_t>(state.range(0)));

@@ -187,10 +187,13 @@ class PackedStrings {
   RawBuffer<std::uint32_t> ids_;
   std::size_t item_bytes_ = 0;
   // The forms added by PushBackInterned, by the hash of their bytes, in open
-  // addressing: each slot the hash's high half and the form's number, or
-  // kNoSlot. Empty when not looking (yet, or any more).
+  // addressing. Slot k is two words: index_[2k], the form's first eight
+  // bytes, zero-padded; index_[2k + 1], the form's number below a check (high
+  // bits of the hash, and the length up to 255), or kNoSlot. Most words are
+  // thus told apart, or found equal, without a look at the forms themselves.
+  // Empty when not looking (yet, or any more); on huge pages once large.
   static constexpr std::uint64_t kNoSlot = ~std::uint64_t{0};
-  RawBuffer<std::uint64_t> index_;  // on huge pages once large
+  RawBuffer<std::uint64_t> index_;
   std::size_t indexed_ = 0;
   bool interning_stopped_ = false;
 };
