@@ -85,23 +85,21 @@ std::uint64_t HashBytes(std::string_view s, std::uint64_t head) {
   return h;
 }
 
-// Whether `a` and `b`, of equal length and equal first eight bytes, are
-// equal.
-bool SameTail(std::string_view a, std::string_view b) {
-  const std::size_t n = a.size();
-  if (n <= 8) return true;
-  if (n <= 16) return Load8(a.data() + n - 8) == Load8(b.data() + n - 8);
-  return std::memcmp(a.data() + 8, b.data() + 8, n - 8) == 0;
-}
-
 
 // The index grows beyond seven tenths full.
 bool IndexTooFull(std::size_t forms, std::size_t slots) { return forms * 10 > slots * 7; }
 constexpr std::size_t kMinIndex = 1024;
-// After this many items, a list that has more forms than half its items
-// stops looking for equal ones: its items mostly differ, and the index would
-// cost more memory than sharing saves.
-constexpr std::size_t kItemsBeforeJudging = std::size_t{1} << 16;
+// Whether a list of `items` items in `forms` forms should stop looking for
+// equal items: from 16K items on, when nine in ten differ, and from 64K on,
+// when half of them do. The index would then cost more memory than sharing
+// saves, and growing it more time than a plain list takes to fill. Prose
+// repeats far more, even in its first pages.
+bool MostlyDiffer(std::size_t items, std::size_t forms) {
+  constexpr std::size_t kFirstLook = std::size_t{1} << 14;
+  constexpr std::size_t kSecondLook = std::size_t{1} << 16;
+  return (items >= kFirstLook && forms * 10 > items * 9) ||
+         (items >= kSecondLook && forms * 2 > items);
+}
 
 }  // namespace
 
@@ -138,7 +136,7 @@ void PackedStrings::PushBackInterned(const std::string_view* items, std::size_t 
     for (std::size_t i = 0; i < count; ++i) {
       heads[i] = Head(items[at + i]);
       hashes[i] = HashBytes(items[at + i], heads[i]);
-      __builtin_prefetch(index_.data() + 2 * (hashes[i] & (index_.size() / 2 - 1)));
+      __builtin_prefetch(index_.data() + kSlotWords * (hashes[i] & (index_.size() / kSlotWords - 1)));
     }
     for (std::size_t i = 0; i < count; ++i) {
       if (interning_stopped_) {
@@ -151,31 +149,43 @@ void PackedStrings::PushBackInterned(const std::string_view* items, std::size_t 
 }
 
 void PackedStrings::Intern(std::string_view item, std::uint64_t head, std::uint64_t hash) {
-  // Slot k is index_[2k], the form's first eight bytes, and index_[2k + 1],
-  // the check (the hash's high bits and the length up to 255) over the form.
-  const std::uint64_t check = (hash >> 40 << 8 | std::min<std::size_t>(item.size(), 255)) << 32;
-  const std::size_t mask = index_.size() / 2 - 1;
+  const std::size_t n = item.size();
+  const std::uint64_t check = (hash >> 40 << 8 | std::min<std::size_t>(n, 255)) << 32;
+  const std::uint64_t tail = n > 8 ? Load8(item.data() + n - 8) : 0;
+  const std::size_t mask = index_.size() / kSlotWords - 1;
   std::uint64_t* const slots = index_.data();
   std::size_t slot = hash & mask;
   for (;; slot = (slot + 1) & mask) {
-    const std::uint64_t s = slots[2 * slot + 1];
-    if (s == kNoSlot) break;
-    if ((s & ~std::uint64_t{UINT32_MAX}) != check || slots[2 * slot] != head) continue;
-    const auto form = static_cast<std::uint32_t>(s);
-    if (item.size() <= 8 || (Form(form).size() == item.size() && SameTail(Form(form), item))) {
+    const std::uint64_t* const s = slots + kSlotWords * slot;
+    if (s[2] == kNoSlot) break;
+    if ((s[2] & ~std::uint64_t{UINT32_MAX}) != check || s[0] != head || s[1] != tail) continue;
+    // Equal up to sixteen bytes; a longer word is compared in the middle.
+    const auto form = static_cast<std::uint32_t>(s[2]);
+    if (n <= 16 || (Form(form).size() == n &&
+                    std::memcmp(Form(form).data() + 8, item.data() + 8, n - 16) == 0)) {
       ids_.ReserveToFill(ids_.size() + 1);
       ids_.data()[ids_.size_++] = form;
-      item_bytes_ += item.size();
+      item_bytes_ += n;
       return;
     }
   }
   PushBackForm(item);
-  slots[2 * slot] = head;
-  slots[2 * slot + 1] = check | (forms() - 1);
+  std::uint64_t* const s = slots + kSlotWords * slot;
+  s[0] = head;
+  s[1] = tail;
+  s[2] = check | (forms() - 1);
   ++indexed_;
-  if (ids_.size() >= kItemsBeforeJudging && forms() * 2 > ids_.size()) {
+  if (MostlyDiffer(ids_.size(), forms())) {
+    const std::size_t items = items_to_reserve_, bytes = bytes_to_reserve_;
     StopInterning();
-  } else if (IndexTooFull(indexed_, index_.size() / 2)) {
+    // The items to come will mostly take forms of their own: the room
+    // kept for them is made now. It only spares moves; without it the list
+    // grows as it fills.
+    try {
+      Reserve(items, bytes);
+    } catch (const std::bad_alloc&) {
+    }
+  } else if (IndexTooFull(indexed_, index_.size() / kSlotWords)) {
     GrowIndex();
   }
 }
@@ -189,7 +199,19 @@ void PackedStrings::ShareForms() {
   shares_ = true;
 }
 
+void PackedStrings::ReserveInterned(std::size_t items, std::size_t bytes) {
+  if (interning_stopped_) {
+    Reserve(items, bytes);
+    return;
+  }
+  ids_.Reserve(items);
+  items_to_reserve_ = std::max(items_to_reserve_, items);
+  bytes_to_reserve_ = std::max(bytes_to_reserve_, bytes);
+}
+
 void PackedStrings::StopInterning() {
+  items_to_reserve_ = 0;
+  bytes_to_reserve_ = 0;
   index_ = RawBuffer<std::uint64_t>();
   indexed_ = 0;
   interning_stopped_ = true;
@@ -202,23 +224,23 @@ void PackedStrings::StopInterning() {
 
 RawBuffer<std::uint64_t> PackedStrings::EmptyIndex(std::size_t slots) {
   RawBuffer<std::uint64_t> index;
-  index.Reserve(2 * slots);
-  std::memset(index.data(), 0xFF, 2 * slots * sizeof(std::uint64_t));  // every slot kNoSlot
-  index.size_ = 2 * slots;
+  index.Reserve(kSlotWords * slots);
+  // Every slot's last word kNoSlot.
+  std::memset(index.data(), 0xFF, kSlotWords * slots * sizeof(std::uint64_t));
+  index.size_ = kSlotWords * slots;
   return index;
 }
 
 void PackedStrings::GrowIndex() {
-  RawBuffer<std::uint64_t> grown = EmptyIndex(index_.size());
-  const std::size_t mask = grown.size() / 2 - 1;
-  for (std::size_t i = 0; i < index_.size(); i += 2) {
-    const std::uint64_t s = index_.data()[i + 1];
-    if (s == kNoSlot) continue;
-    const std::uint64_t head = index_.data()[i];
-    std::size_t slot = HashBytes(Form(static_cast<std::uint32_t>(s)), head) & mask;
-    while (grown.data()[2 * slot + 1] != kNoSlot) slot = (slot + 1) & mask;
-    grown.data()[2 * slot] = head;
-    grown.data()[2 * slot + 1] = s;
+  const std::size_t slots = index_.size() / kSlotWords;
+  RawBuffer<std::uint64_t> grown = EmptyIndex(2 * slots);
+  const std::size_t mask = 2 * slots - 1;
+  for (std::size_t k = 0; k < slots; ++k) {
+    const std::uint64_t* const s = index_.data() + kSlotWords * k;
+    if (s[2] == kNoSlot) continue;
+    std::size_t slot = HashBytes(Form(static_cast<std::uint32_t>(s[2])), s[0]) & mask;
+    while (grown.data()[kSlotWords * slot + 2] != kNoSlot) slot = (slot + 1) & mask;
+    std::memcpy(grown.data() + kSlotWords * slot, s, kSlotWords * sizeof(std::uint64_t));
   }
   index_ = std::move(grown);
 }

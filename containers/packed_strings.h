@@ -10,9 +10,10 @@
 // thousand forms at most. Items added with PushBackInterned share the bytes
 // of an equal item the list already holds, so that such a list keeps each
 // form once and each item as the four-byte number of its form. The forms are
-// numbered in the order their first items came. Once a list holds 64K items,
-// it stops looking for equals as soon as its forms outnumber half its items;
-// if it found none, it keeps its items plainly again, as above.
+// numbered in the order their first items came. A list whose items mostly
+// differ (nine in ten of its first 16K, or half of 64K or more) stops
+// looking for equals; if it found none, it keeps its items plainly again, as
+// above.
 //
 // The offsets being 32 bits, a list holds at most kMaxBytes bytes of forms,
 // twice what the longest text can list; adding past that throws
@@ -147,6 +148,11 @@ class PackedStrings {
     ids_.Reserve(items);
     bytes_.Reserve(bytes + 8);
   }
+  // The same for items about to come through PushBackInterned: room for
+  // their numbers now, and for their bytes only once the list stops looking
+  // for equal items before they are all in, when it may need it. Until then
+  // the forms grow as they come, and take no more memory than they fill.
+  void ReserveInterned(std::size_t items, std::size_t bytes);
   std::vector<std::string> ToVector() const;
   friend bool operator==(const PackedStrings& a, const PackedStrings& b);
 
@@ -187,15 +193,20 @@ class PackedStrings {
   RawBuffer<std::uint32_t> ids_;
   std::size_t item_bytes_ = 0;
   // The forms added by PushBackInterned, by the hash of their bytes, in open
-  // addressing. Slot k is two words: index_[2k], the form's first eight
-  // bytes, zero-padded; index_[2k + 1], the form's number below a check (high
-  // bits of the hash, and the length up to 255), or kNoSlot. Most words are
-  // thus told apart, or found equal, without a look at the forms themselves.
-  // Empty when not looking (yet, or any more); on huge pages once large.
+  // addressing. Slot k is three words from index_[3k]: the form's first
+  // eight bytes, zero-padded; its last eight if it is longer (else zero); its
+  // number below a check (high bits of the hash, and the length up to 255),
+  // or kNoSlot. Words of up to sixteen bytes, most of them, are thus told
+  // apart or found equal without a look at the forms themselves. Empty when
+  // not looking (yet, or any more); on huge pages once large.
+  static constexpr std::size_t kSlotWords = 3;
   static constexpr std::uint64_t kNoSlot = ~std::uint64_t{0};
   RawBuffer<std::uint64_t> index_;
   std::size_t indexed_ = 0;
   bool interning_stopped_ = false;
+  // What ReserveInterned leaves for when the list stops looking on its own.
+  std::size_t items_to_reserve_ = 0;
+  std::size_t bytes_to_reserve_ = 0;
 };
 
 }  // namespace containers

@@ -127,8 +127,8 @@ TEST(InternedTest, KeepsSharingOnlyWhileItPays) {
     bool stops_looking;
   };
   const Case cases[] = {
-      {"repeats", 300'000, [](std::size_t i) { return "parola" + std::to_string(i % 20'000); },
-       true, 20'000, false},
+      {"repeats", 300'000, [](std::size_t i) { return "parola" + std::to_string(i % 10'000); },
+       true, 10'000, false},
       {"all_differ", 100'000, [](std::size_t i) { return "parola" + std::to_string(i); }, false,
        100'000, false},
       {"mostly_differ", 100'000,
@@ -136,6 +136,8 @@ TEST(InternedTest, KeepsSharingOnlyWhileItPays) {
        1 + 66'666, true}};
   for (const Case& c : cases) {
     PackedStrings plain, interned;
+    // Room for the bytes too, made only should the list stop looking.
+    interned.ReserveInterned(c.items, c.items * 12);
     for (std::size_t i = 0; i < c.items; ++i) {
       plain.PushBack(c.item(i));
       interned.PushBackInterned(c.item(i));

@@ -609,7 +609,8 @@ void IsolateWords(std::string_view text, PackedStrings& out) {
   // No list can need more than this: each word listed takes kMinWordLength
   // bytes and a delimiter. Large buffers are mapped, not touched, so the
   // unused part costs no memory.
-  out.Reserve(out.size() + text.size() / (kMinWordLength + 1) + 1, out.byte_size() + text.size());
+  out.ReserveInterned(out.size() + text.size() / (kMinWordLength + 1) + 1,
+                      out.byte_size() + text.size());
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   // Words go to the list a batch at a time, which it takes faster.
@@ -680,10 +681,10 @@ void IsolateWordsInPieces(std::string_view text, const std::vector<std::size_t>&
 
   // No piece can list more than its bytes, nor more words than a sixth of
   // them plus one: room for all of it is mapped now and touched only as the
-  // words come, so that the first piece's words and the others' appended
-  // later are never moved.
-  out.Reserve(out.size() + text.size() / (kMinWordLength + 1) + ends.size(),
-              out.byte_size() + text.size());
+  // words come (for their bytes only if they mostly differ), so that the
+  // first piece's words and the others' appended later are never moved.
+  out.ReserveInterned(out.size() + text.size() / (kMinWordLength + 1) + ends.size(),
+                      out.byte_size() + text.size());
   const auto scan = [&](std::size_t from, std::size_t to, PackedStrings& list) {
     while (from < to) {
       const std::size_t end = IsolateWordsPiece(text.substr(0, to), from, progress_bytes, list);
@@ -703,7 +704,7 @@ void IsolateWordsInPieces(std::string_view text, const std::vector<std::size_t>&
   RunOnThreads(ends.size(), [&](std::size_t k) {
     if (k == 0) return scan(0, ends[0], out);
     const std::size_t bytes = ends[k] - ends[k - 1];
-    lists[k - 1].Reserve(bytes / (kMinWordLength + 1) + 1, bytes);
+    lists[k - 1].ReserveInterned(bytes / (kMinWordLength + 1) + 1, bytes);
     scan(ends[k - 1], ends[k], lists[k - 1]);
   });
   for (PackedStrings& list : lists) out.AppendAndEmpty(std::move(list));
