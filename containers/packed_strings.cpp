@@ -63,7 +63,8 @@ std::uint64_t Head(std::string_view s) {
   if (n >= 8) return Load8(p);
   if (n >= 4) return Load4(p) | static_cast<std::uint64_t>(Load4(p + n - 4)) << (8 * (n - 4));
   std::uint64_t x = 0;
-  for (std::size_t i = 0; i < n; ++i) x |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+  for (std::size_t i = 0; i < n; ++i)
+    x |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
   return x;
 }
 
@@ -84,7 +85,6 @@ std::uint64_t HashBytes(std::string_view s, std::uint64_t head) {
   }
   return h;
 }
-
 
 // The index grows beyond seven tenths full.
 bool IndexTooFull(std::size_t forms, std::size_t slots) { return forms * 10 > slots * 7; }
@@ -136,7 +136,8 @@ void PackedStrings::PushBackInterned(const std::string_view* items, std::size_t 
     for (std::size_t i = 0; i < count; ++i) {
       heads[i] = Head(items[at + i]);
       hashes[i] = HashBytes(items[at + i], heads[i]);
-      __builtin_prefetch(index_.data() + kSlotWords * (hashes[i] & (index_.size() / kSlotWords - 1)));
+      __builtin_prefetch(index_.data() +
+                         kSlotWords * (hashes[i] & (index_.size() / kSlotWords - 1)));
     }
     for (std::size_t i = 0; i < count; ++i) {
       if (interning_stopped_) {

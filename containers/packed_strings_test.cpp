@@ -84,7 +84,11 @@ TEST(InternedTest, EqualItemsShareAFormAndAllReadAsAdded) {
   const std::vector<std::string> items = {
       "casa", "Casa", "casa", "", "una parola lunga oltre sedici byte", "casa", "",
       std::string("a\0b", 3), std::string("a\0c", 3), "una parola lunga oltre sedici bytes",
-      "una parola lunga oltre sedici byte"};
+      "una parola lunga oltre sedici byte",
+      // Alike in their first and last eight bytes, unlike in between.
+      "primaotto12ultimaot", "primaotto21ultimaot", "primaotto12ultimaot",
+      // Alike in their first eight, unlike in the last.
+      "primaottoAB", "primaottoAC"};
   PackedStrings plain, interned;
   for (const std::string& item : items) {
     plain.PushBack(item);
@@ -94,7 +98,7 @@ TEST(InternedTest, EqualItemsShareAFormAndAllReadAsAdded) {
   EXPECT_TRUE(plain == interned);
   EXPECT_EQ(interned.ToVector(), std::vector<std::string>(items.begin(), items.end()));
   ASSERT_TRUE(interned.SharesForms());
-  EXPECT_EQ(interned.forms(), 7u);
+  EXPECT_EQ(interned.forms(), 11u);
   EXPECT_EQ(interned.byte_size(), plain.byte_size());
   for (std::size_t first = 0; first <= items.size(); ++first) {
     for (std::size_t last = first; last <= items.size(); ++last)
@@ -111,7 +115,7 @@ TEST(InternedTest, EqualItemsShareAFormAndAllReadAsAdded) {
   interned.PushBack("casa");
   plain.PushBack("casa");
   EXPECT_TRUE(interned == plain);
-  EXPECT_EQ(interned.forms(), 8u);
+  EXPECT_EQ(interned.forms(), 12u);
 }
 
 // Many forms grow the index; a list whose items mostly repeat keeps sharing,

@@ -526,8 +526,8 @@ TEST_P(SplitTest, GivesWhatOneCoreGives) {
         std::vector<std::pair<std::string, std::uint32_t>> appended;
         for (std::size_t i = 0; i < finished.words.size(); ++i)
           appended.emplace_back(finished.words[i], finished.counts[i]);
-        EXPECT_EQ(appended, c.appended) << parts << " parts, pieces of " << piece
-                                        << (list == &interned ? ", by form" : "");
+        EXPECT_EQ(appended, c.appended)
+            << parts << " parts, pieces of " << piece << (list == &interned ? ", by form" : "");
       }
     }
   }
