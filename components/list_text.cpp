@@ -1,6 +1,7 @@
 #include "components/list_text.h"
 
 #include <array>
+#include <vector>
 
 #include "components/windows1252_text.h"
 #include "encoding/windows1252.h"
@@ -51,8 +52,7 @@ std::ptrdiff_t FindItemStartingWith(const containers::PackedStrings& items, QStr
   std::array<bool, 256> first_ok{};
   for (int b = 0; b < 256; ++b) first_ok[b] = fold[b] == folded[0].unicode();
   const char16_t* want = reinterpret_cast<const char16_t*>(folded.utf16());
-  auto matches = [&](std::size_t i) {
-    const std::string_view item = items[i];
+  auto starts_with = [&](std::string_view item) {
     if (item.size() < length || !first_ok[static_cast<unsigned char>(item[0])]) return false;
     for (std::size_t k = 1; k < length; ++k) {
       if (fold[static_cast<unsigned char>(item[k])] != want[k]) return false;
@@ -60,13 +60,29 @@ std::ptrdiff_t FindItemStartingWith(const containers::PackedStrings& items, QStr
     return true;
   };
   if (start >= n) start = 0;
-  for (std::size_t i = start; i < n; ++i) {
-    if (matches(i)) return static_cast<std::ptrdiff_t>(i);
+  auto first_from_start = [&](auto matches) -> std::ptrdiff_t {
+    for (std::size_t i = start; i < n; ++i) {
+      if (matches(i)) return static_cast<std::ptrdiff_t>(i);
+    }
+    for (std::size_t i = 0; i < start; ++i) {
+      if (matches(i)) return static_cast<std::ptrdiff_t>(i);
+    }
+    return -1;
+  };
+  if (!items.SharesForms()) {
+    return first_from_start([&](std::size_t i) { return starts_with(items[i]); });
   }
-  for (std::size_t i = 0; i < start; ++i) {
-    if (matches(i)) return static_cast<std::ptrdiff_t>(i);
+  // A word list holds each form once: the forms are tested, then the items'
+  // form numbers read in order, which costs far less than fetching every
+  // item's bytes from wherever its form lies.
+  std::vector<unsigned char> form_matches(items.forms());
+  bool any = false;
+  for (std::size_t f = 0; f < items.forms(); ++f) {
+    form_matches[f] = starts_with(items.Form(f));
+    any = any || form_matches[f];
   }
-  return -1;
+  if (!any) return -1;
+  return first_from_start([&](std::size_t i) { return form_matches[items.FormOf(i)] != 0; });
 }
 
 std::size_t LinesLength(const containers::PackedStrings& items, std::size_t first,

@@ -63,10 +63,29 @@ TEST_F(FindItemTest, FindsTheFirstItemFromStartThatBeginsWithThePrefixIgnoringCa
       {"nothing typed", "", 0, -1},
       {"a character the code page lacks", QString::fromUtf8("Ā"), 0, -1},
   };
+  // The same items kept as a word list keeps them, each form once.
+  containers::PackedStrings shared;
+  for (std::size_t i = 0; i < items_.size(); ++i) shared.PushBackInterned(items_[i]);
+  ASSERT_TRUE(shared.SharesForms());
   for (const Case& c : cases) {
     EXPECT_EQ(FindItemStartingWith(items_, c.prefix, c.start), c.found) << c.name;
+    EXPECT_EQ(FindItemStartingWith(shared, c.prefix, c.start), c.found) << c.name << ", shared";
   }
   EXPECT_EQ(FindItemStartingWith(containers::PackedStrings{}, QStringLiteral("a"), 0), -1);
+}
+
+// In a list whose items share forms, the item found is the first from the
+// start, not the first of its form.
+TEST(FindItemSharedTest, FindsTheFirstItemFromStartWhateverItsForm) {
+  containers::PackedStrings shared;
+  for (const char* item : {"notte", "casale", "NOTTE", "notte", "casale"}) {
+    shared.PushBackInterned(item);
+  }
+  EXPECT_EQ(FindItemStartingWith(shared, QStringLiteral("not"), 0), 0);
+  EXPECT_EQ(FindItemStartingWith(shared, QStringLiteral("not"), 1), 2);
+  EXPECT_EQ(FindItemStartingWith(shared, QStringLiteral("not"), 4), 0);
+  EXPECT_EQ(FindItemStartingWith(shared, QStringLiteral("cas"), 2), 4);
+  EXPECT_EQ(FindItemStartingWith(shared, QStringLiteral("zz"), 0), -1);
 }
 
 // Against the plain way: decode every item and ask Qt.
