@@ -60,14 +60,15 @@ void OrderInParts(benchmark::State& state, const containers::PackedStrings& list
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(list.size()));
 }
 
+// 10M words on one part, then on two; wall time.
+void TenMillionInOneAndTwoParts(benchmark::internal::Benchmark* b) {
+  b->Args({10'000'000, 1})->Args({10'000'000, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 void BM_OrderInParts(benchmark::State& state) {
   OrderInParts(state, WordList(static_cast<std::size_t>(state.range(0))));
 }
-BENCHMARK(BM_OrderInParts)
-    ->Args({10'000'000, 1})
-    ->Args({10'000'000, 2})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_OrderInParts)->Apply(TenMillionInOneAndTwoParts);
 
 // The same words kept as "Isola parole" keeps them, each form once: the
 // ordering tallies the forms and orders only those.
@@ -82,11 +83,7 @@ void BM_OrderFormsInParts(benchmark::State& state) {
   OrderInParts(state, Cached<containers::PackedStrings, MakeInternedWordList>(
                           static_cast<std::size_t>(state.range(0))));
 }
-BENCHMARK(BM_OrderFormsInParts)
-    ->Args({10'000'000, 1})
-    ->Args({10'000'000, 2})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_OrderFormsInParts)->Apply(TenMillionInOneAndTwoParts);
 
 // The floor: every word's key computed once, into a reused buffer.
 void BM_KeyFloor(benchmark::State& state) {
@@ -170,11 +167,7 @@ BENCHMARK(BM_OrderDistinct)
 void BM_OrderDistinctInParts(benchmark::State& state) {
   OrderInParts(state, DistinctWords(static_cast<std::size_t>(state.range(0))));
 }
-BENCHMARK(BM_OrderDistinctInParts)
-    ->Args({10'000'000, 1})
-    ->Args({10'000'000, 2})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_OrderDistinctInParts)->Apply(TenMillionInOneAndTwoParts);
 
 // "Ordina " pressed again: every word is already in the ordered list.
 void BM_OrderDistinctAgain(benchmark::State& state) {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "containers/byte_loads.h"
+
 namespace containers {
 
 template <class T>
@@ -44,46 +46,22 @@ template class RawBuffer<std::uint64_t>;
 
 namespace {
 
-std::uint64_t Load8(const char* p) {
-  std::uint64_t x;
-  std::memcpy(&x, p, 8);
-  return x;
-}
-std::uint32_t Load4(const char* p) {
-  std::uint32_t x;
-  std::memcpy(&x, p, 4);
-  return x;
-}
-
-// The first eight bytes of `s`, zero-padded, loaded without reading past
-// its end: two loads that overlap where it is shorter.
+// The first eight bytes of `s`, zero-padded.
 std::uint64_t Head(std::string_view s) {
-  const char* p = s.data();
-  const std::size_t n = s.size();
-  if (n >= 8) return Load8(p);
-  if (n >= 4) return Load4(p) | static_cast<std::uint64_t>(Load4(p + n - 4)) << (8 * (n - 4));
-  std::uint64_t x = 0;
-  for (std::size_t i = 0; i < n; ++i)
-    x |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-  return x;
+  return s.size() >= 8 ? Load8(s.data()) : LoadPartial(s.data(), s.size());
 }
 
-// A hash of the bytes as they are, `head` being Head(s): a multiplication
-// for a word of up to eight bytes, one more for every eight beyond.
+// A hash of the bytes as they are, `head` being Head(s): one mix for a word
+// of up to eight bytes, one more for every eight beyond.
 std::uint64_t HashBytes(std::string_view s, std::uint64_t head) {
   const char* p = s.data();
   const std::size_t n = s.size();
-  std::uint64_t h = (n + 1) * 0x9E3779B97F4A7C15ULL;
-  const auto mix = [&h](std::uint64_t x) {
-    h = (h ^ x) * 0xBF58476D1CE4E5B9ULL;
-    h ^= h >> 31;
-  };
-  mix(head);
+  std::uint64_t h = Mix(n, head);
   if (n > 8) {
-    for (std::size_t i = 8; i + 8 < n; i += 8) mix(Load8(p + i));
-    mix(Load8(p + n - 8));
+    for (std::size_t i = 8; i + 8 < n; i += 8) h = Mix(h, Load8(p + i));
+    h = Mix(h, Load8(p + n - 8));
   }
-  return h;
+  return Mix(h, 0);
 }
 
 // The index grows beyond seven tenths full.
@@ -104,15 +82,11 @@ bool MostlyDiffer(std::size_t items, std::size_t forms) {
 }  // namespace
 
 void PackedStrings::PushBackForm(std::string_view item) {
-  if (item.size() > kMaxBytes - bytes_.size() || ends_.size() >= UINT32_MAX - 1)
-    throw std::bad_alloc();
-  bytes_.ReserveToFill(bytes_.size() + item.size() + 8);
-  ends_.ReserveToFill(ends_.size() + 1);
+  // Form numbers fit 32 bits, with room for the index's empty mark.
+  if (ends_.size() >= UINT32_MAX - 1) throw std::bad_alloc();
   ids_.ReserveToFill(ids_.size() + 1);
-  CopyShort(bytes_.data() + bytes_.size(), item);
-  bytes_.size_ += item.size();
-  ids_.data()[ids_.size_++] = static_cast<std::uint32_t>(ends_.size());
-  ends_.data()[ends_.size_++] = static_cast<std::uint32_t>(bytes_.size());
+  AddForm(item);
+  ids_.data()[ids_.size_++] = static_cast<std::uint32_t>(ends_.size() - 1);
   item_bytes_ += item.size();
 }
 

@@ -114,15 +114,9 @@ class PackedStrings {
   void PushBack(std::string_view item) {
     if (shares_) {
       PushBackForm(item);
-      return;
+    } else {
+      AddForm(item);
     }
-    if (item.size() > kMaxBytes - bytes_.size()) throw std::bad_alloc();
-    // Eight bytes of slack let short items be copied in whole words.
-    bytes_.ReserveToFill(bytes_.size() + item.size() + 8);
-    ends_.ReserveToFill(ends_.size() + 1);
-    CopyShort(bytes_.data() + bytes_.size(), item);
-    bytes_.size_ += item.size();
-    ends_.data()[ends_.size_++] = static_cast<std::uint32_t>(bytes_.size());
   }
   // The same, sharing the form of an equal item added this way before, if
   // any and the list still looks for them.
@@ -145,7 +139,7 @@ class PackedStrings {
   // moves nothing.
   void Reserve(std::size_t items, std::size_t bytes) {
     ends_.Reserve(items);
-    ids_.Reserve(items);
+    if (shares_) ids_.Reserve(items);
     bytes_.Reserve(bytes + 8);
   }
   // The same for items about to come through PushBackInterned: room for
@@ -172,6 +166,17 @@ class PackedStrings {
     }
   }
 
+  // Adds `item` as a new form; throws std::bad_alloc, adding nothing, past
+  // kMaxBytes.
+  void AddForm(std::string_view item) {
+    if (item.size() > kMaxBytes - bytes_.size()) throw std::bad_alloc();
+    // Eight bytes of slack let short items be copied in whole words.
+    bytes_.ReserveToFill(bytes_.size() + item.size() + 8);
+    ends_.ReserveToFill(ends_.size() + 1);
+    CopyShort(bytes_.data() + bytes_.size(), item);
+    bytes_.size_ += item.size();
+    ends_.data()[ends_.size_++] = static_cast<std::uint32_t>(bytes_.size());
+  }
   // Adds `item` as a new form and an item naming it; the list shares forms.
   void PushBackForm(std::string_view item);
   // PushBackInterned for a list still looking, with the item's first eight

@@ -63,7 +63,7 @@ class EInOutError : public std::runtime_error {
 // larger than that is refused before it is read, and so is one whose text
 // would grow past it as its lines are cut. The text takes about one byte of
 // memory for each byte of the file, never its bytes and its text side by
-// side; with "Isola parole" and "Ordina ", two to three for ordinary prose,
+// side; with "Isola parole" and "Ordina ", under two for ordinary prose,
 // and 8 to 9 for text where every word differs: memory running out on the
 // way throws std::bad_alloc, which reads as the same error.
 class EOutOfMemory : public std::bad_alloc {

@@ -63,6 +63,11 @@ using memory::BigArray;
 // the time); on lists of few distinct words it neither helps nor hurts.
 constexpr std::size_t kAhead = 16;
 
+// a + b, or `most` where that is less: counts stop rather than wrap.
+inline std::uint32_t AddUpTo(std::uint32_t a, std::uint32_t b, std::uint32_t most) {
+  return b >= most - a ? most : a + b;
+}
+
 // Runs `work(k)` for k = 0 .. count - 1 at once: k = 0 on the calling
 // thread, every other on a thread of its own, or on the calling thread after
 // k = 0 when no thread can be started. Returns once all have ended, then
@@ -265,9 +270,7 @@ class alignas(64) KeySet {
     if (repeats_.size() == 0) [[unlikely]]
       MakeRepeats();
     // A count (one more than the repeats) stops at the largest uint32_t.
-    constexpr std::uint32_t kMost = std::numeric_limits<std::uint32_t>::max() - 1;
-    std::uint32_t& repeats = repeats_[slot];
-    repeats = times >= kMost - repeats ? kMost : repeats + times;
+    repeats_[slot] = AddUpTo(repeats_[slot], times, std::numeric_limits<std::uint32_t>::max() - 1);
   }
   [[gnu::noinline]] void MakeRepeats() {
     repeats_ = BigArray<std::uint32_t>(slots_.size());
@@ -692,12 +695,6 @@ void IsolateWordsInPieces(std::string_view text, const std::vector<std::size_t>&
       from = end;
     }
   };
-  if (ends.size() == 1) {
-    scan(0, ends[0], out);
-    out.StopInterning();
-    return;
-  }
-
   // The first piece goes straight into `out`, every other into a list of its
   // own.
   std::vector<PackedStrings> lists(ends.size() - 1);
@@ -797,6 +794,14 @@ std::size_t PartOf(std::uint64_t hash, const std::vector<std::uint32_t>& bounds)
   return part;
 }
 
+// Bounds that split the hashes evenly into `parts` parts.
+std::vector<std::uint32_t> EvenBounds(std::size_t parts) {
+  std::vector<std::uint32_t> bounds;
+  for (std::size_t k = 1; k < parts; ++k)
+    bounds.push_back(static_cast<std::uint32_t>((std::uint64_t{1} << 32) * k / parts));
+  return bounds;
+}
+
 // Bounds that split the words of `word_list` from `from` on into `parts`
 // parts of about as many words, judged by the first of them. Parts of as
 // many keys would not do: in prose a few words make up much of the text, and
@@ -812,13 +817,10 @@ std::vector<std::uint32_t> PartBounds(const PackedStrings& word_list, std::size_
   std::size_t differing = highs.empty() ? 0 : 1;
   for (std::size_t i = 1; i < highs.size(); ++i) differing += highs[i] != highs[i - 1];
   distinct = highs.size() == kSample && differing * 10 >= highs.size() * 9;
+  // Evenly over the hashes when there is nothing to judge by.
+  if (highs.empty()) return EvenBounds(parts);
   std::vector<std::uint32_t> bounds;
-  for (std::size_t k = 1; k < parts; ++k) {
-    // Evenly over the hashes when there is nothing to judge by.
-    bounds.push_back(highs.empty()
-                         ? static_cast<std::uint32_t>((std::uint64_t{1} << 32) * k / parts)
-                         : highs[highs.size() * k / parts]);
-  }
+  for (std::size_t k = 1; k < parts; ++k) bounds.push_back(highs[highs.size() * k / parts]);
   return bounds;
 }
 
@@ -863,11 +865,10 @@ struct FormTally {
     }
   }
   void Merge(const FormTally& other) {
-    constexpr std::uint32_t kMost = std::numeric_limits<std::uint32_t>::max();
     for (std::size_t f = 0; f < count.size(); ++f) {
       if (other.count[f] == 0) continue;
       if (count[f] == 0 || other.first[f] < first[f]) first[f] = other.first[f];
-      count[f] = other.count[f] >= kMost - count[f] ? kMost : count[f] + other.count[f];
+      count[f] = AddUpTo(count[f], other.count[f], std::numeric_limits<std::uint32_t>::max());
     }
   }
 };
@@ -987,16 +988,16 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> CountedForms(const FormTall
 }
 
 // Takes the `counted` forms of `list` whose keys `held` lacks and that fall
-// in `part` (of `parts`, even shares of the hashes) into `fresh`, topmost
-// first, with their counts.
+// in `part` (PartOf with `bounds`) into `fresh`, topmost first, with their
+// counts.
 void AddTalliedForms(const KeySet& held, KeySet& fresh, const PackedStrings& list,
                      const FormTally& tally,
                      const std::vector<std::pair<std::uint32_t, std::uint32_t>>& counted,
-                     std::size_t part, std::size_t parts) {
+                     const std::vector<std::uint32_t>& bounds, std::size_t part) {
   for (const auto& [first, f] : counted) {
     const std::string_view word = list.Form(f);
     const std::uint64_t hash = HashKey(word);
-    if ((hash >> 32) * parts >> 32 != part) continue;
+    if (PartOf(hash, bounds) != part) continue;
     if (!held.Contains(word, hash)) fresh.Insert(word, hash, tally.count[f]);
   }
 }
@@ -1008,11 +1009,13 @@ OrderedWords WordOrderer::Finish() {
     std::vector<FormTally>& tallies = keys_->tallies;
     for (std::size_t s = 1; s < tallies.size(); ++s) tallies[0].Merge(tallies[s]);
     const auto counted = CountedForms(tallies[0]);
-    // Split by key among the parts when the forms are many.
+    // Split by key among the parts when the forms are many. Each form is
+    // taken in once, so even shares of the hashes are even shares of work.
     std::vector<KeySet>& fresh = keys_->fresh;
     const std::size_t parts = counted.size() >= kSplitWords ? fresh.size() : 1;
+    const std::vector<std::uint32_t> bounds = EvenBounds(parts);
     RunOnThreads(parts, [&](std::size_t p) {
-      AddTalliedForms(keys_->held, fresh[p], *keys_->form_list, tallies[0], counted, p, parts);
+      AddTalliedForms(keys_->held, fresh[p], *keys_->form_list, tallies[0], counted, bounds, p);
     });
     if (parts == 1) return SortDistinctKeys(fresh[0]);
     return SortDistinctKeys(fresh);
