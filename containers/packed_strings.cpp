@@ -1,6 +1,7 @@
 #include "containers/packed_strings.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -51,18 +52,28 @@ std::uint64_t Head(std::string_view s) {
   return s.size() >= 8 ? Load8(s.data()) : LoadPartial(s.data(), s.size());
 }
 
-// A hash of the bytes as they are, `head` being Head(s): one mix for a word
-// of up to eight bytes, one more for every eight beyond.
-std::uint64_t HashBytes(std::string_view s, std::uint64_t head) {
-  const char* p = s.data();
-  const std::size_t n = s.size();
-  std::uint64_t h = Mix(n, head);
-  if (n > 8) {
-    for (std::size_t i = 8; i + 8 < n; i += 8) h = Mix(h, Load8(p + i));
-    h = Mix(h, Load8(p + n - 8));
+// A hash of the bytes as they are, from their head and tail: one mix for
+// each eight bytes.
+std::uint64_t HashBytes(std::string_view s, std::uint64_t head, std::uint64_t tail) {
+  std::uint64_t h = Mix(s.size(), head);
+  // The bytes between the first eight and the last eight, which few words
+  // have.
+  if (s.size() > 16) [[unlikely]] {
+    for (std::size_t i = 8; i + 8 < s.size(); i += 8) h = Mix(h, Load8(s.data() + i));
   }
-  return Mix(h, 0);
+  return Mix(h, tail);
 }
+
+// kLowBytes[k]: the low k bytes of a word set.
+constexpr std::array<std::uint64_t, 9> kLowBytes = {0,
+                                                    0xFF,
+                                                    0xFFFF,
+                                                    0xFF'FFFF,
+                                                    0xFFFF'FFFF,
+                                                    0xFF'FFFF'FFFF,
+                                                    0xFFFF'FFFF'FFFF,
+                                                    0xFF'FFFF'FFFF'FFFF,
+                                                    ~std::uint64_t{0}};
 
 // The index grows beyond seven tenths full.
 bool IndexTooFull(std::size_t forms, std::size_t slots) { return forms * 10 > slots * 7; }
@@ -90,17 +101,36 @@ void PackedStrings::PushBackForm(std::string_view item) {
   item_bytes_ += item.size();
 }
 
+inline PackedStrings::Sketch PackedStrings::SketchOf(std::string_view item) {
+  const std::uint64_t head = Head(item);
+  const std::uint64_t tail = item.size() > 8 ? Load8(item.data() + item.size() - 8) : 0;
+  return {head, tail, HashBytes(item, head, tail)};
+}
+
+inline PackedStrings::Sketch PackedStrings::SketchInPlace(std::string_view item) {
+  // The same words, loaded whole and masked: no branch on the item's
+  // length, which in prose no branch predictor foresees.
+  const std::size_t n = item.size();
+  const std::uint64_t head = Load8(item.data()) & kLowBytes[std::min<std::size_t>(n, 8)];
+  const std::uint64_t last = Load8(item.data() + (n > 8 ? n - 8 : 0));
+  const std::uint64_t tail = n > 8 ? last : 0;
+  return {head, tail, HashBytes(item, head, tail)};
+}
+
 void PackedStrings::PushBackInterned(std::string_view item) { PushBackInterned(&item, 1); }
 
-void PackedStrings::PushBackInterned(const std::string_view* items, std::size_t n) {
+void PackedStrings::PushBackInterned(std::string_view source, const std::string_view* items,
+                                     std::size_t n) {
   if (!interning_stopped_ && !shares_) ShareForms();
   if (!interning_stopped_ && index_.size() == 0) index_ = EmptyIndex(kMinIndex);
+  // Items starting at least eight bytes before the end of `source`.
+  const char* const last_in_place =
+      source.size() >= 8 ? source.data() + source.size() - 8 : nullptr;
   // The slots of a batch are fetched at once, before any is needed: on a
   // long list the index outgrows the caches, and one slot fetched after the
   // other would each keep the word waiting.
   constexpr std::size_t kBatch = 32;
-  std::uint64_t heads[kBatch];
-  std::uint64_t hashes[kBatch];
+  Sketch sketches[kBatch];
   for (std::size_t at = 0; at < n; at += kBatch) {
     const std::size_t count = std::min(kBatch, n - at);
     if (interning_stopped_) {
@@ -108,46 +138,49 @@ void PackedStrings::PushBackInterned(const std::string_view* items, std::size_t 
       continue;
     }
     for (std::size_t i = 0; i < count; ++i) {
-      heads[i] = Head(items[at + i]);
-      hashes[i] = HashBytes(items[at + i], heads[i]);
+      const std::string_view item = items[at + i];
+      sketches[i] = last_in_place != nullptr && item.data() <= last_in_place ? SketchInPlace(item)
+                                                                             : SketchOf(item);
       __builtin_prefetch(index_.data() +
-                         kSlotWords * (hashes[i] & (index_.size() / kSlotWords - 1)));
+                         kSlotWords * (sketches[i].hash & (index_.size() / kSlotWords - 1)));
     }
     for (std::size_t i = 0; i < count; ++i) {
       if (interning_stopped_) {
         PushBack(items[at + i]);
       } else {
-        Intern(items[at + i], heads[i], hashes[i]);
+        Intern(items[at + i], sketches[i]);
       }
     }
   }
 }
 
-void PackedStrings::Intern(std::string_view item, std::uint64_t head, std::uint64_t hash) {
+void PackedStrings::Intern(std::string_view item, const Sketch& sketch) {
   const std::size_t n = item.size();
-  const std::uint64_t check = (hash >> 40 << 8 | std::min<std::size_t>(n, 255)) << 32;
-  const std::uint64_t tail = n > 8 ? Load8(item.data() + n - 8) : 0;
+  // The length stops at 254, so that no check is all ones: an empty slot
+  // matches no item.
+  const std::uint64_t check = (sketch.hash >> 40 << 8 | std::min<std::size_t>(n, 254)) << 32;
   const std::size_t mask = index_.size() / kSlotWords - 1;
   std::uint64_t* const slots = index_.data();
-  std::size_t slot = hash & mask;
+  std::size_t slot = sketch.hash & mask;
   for (;; slot = (slot + 1) & mask) {
     const std::uint64_t* const s = slots + kSlotWords * slot;
-    if (s[2] == kNoSlot) break;
-    if ((s[2] & ~std::uint64_t{UINT32_MAX}) != check || s[0] != head || s[1] != tail) continue;
-    // Equal up to sixteen bytes; a longer word is compared in the middle.
+    // Equal up to sixteen bytes, tested at once; a longer word is compared
+    // in the middle too.
     const auto form = static_cast<std::uint32_t>(s[2]);
-    if (n <= 16 || (Form(form).size() == n &&
-                    std::memcmp(Form(form).data() + 8, item.data() + 8, n - 16) == 0)) {
+    if (((s[0] ^ sketch.head) | (s[1] ^ sketch.tail) | ((s[2] ^ check) >> 32)) == 0 &&
+        (n <= 16 || (Form(form).size() == n &&
+                     std::memcmp(Form(form).data() + 8, item.data() + 8, n - 16) == 0))) {
       ids_.ReserveToFill(ids_.size() + 1);
       ids_.data()[ids_.size_++] = form;
       item_bytes_ += n;
       return;
     }
+    if (s[2] == kNoSlot) break;
   }
   PushBackForm(item);
   std::uint64_t* const s = slots + kSlotWords * slot;
-  s[0] = head;
-  s[1] = tail;
+  s[0] = sketch.head;
+  s[1] = sketch.tail;
   s[2] = check | (forms() - 1);
   ++indexed_;
   if (MostlyDiffer(ids_.size(), forms())) {
@@ -213,7 +246,7 @@ void PackedStrings::GrowIndex() {
   for (std::size_t k = 0; k < slots; ++k) {
     const std::uint64_t* const s = index_.data() + kSlotWords * k;
     if (s[2] == kNoSlot) continue;
-    std::size_t slot = HashBytes(Form(static_cast<std::uint32_t>(s[2])), s[0]) & mask;
+    std::size_t slot = SketchOf(Form(static_cast<std::uint32_t>(s[2]))).hash & mask;
     while (grown.data()[kSlotWords * slot + 2] != kNoSlot) slot = (slot + 1) & mask;
     std::memcpy(grown.data() + kSlotWords * slot, s, kSlotWords * sizeof(std::uint64_t));
   }

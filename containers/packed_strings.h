@@ -123,7 +123,14 @@ class PackedStrings {
   void PushBackInterned(std::string_view item);
   // The same for each of n items in turn, which it takes faster than one by
   // one.
-  void PushBackInterned(const std::string_view* items, std::size_t n);
+  void PushBackInterned(const std::string_view* items, std::size_t n) {
+    PushBackInterned(std::string_view(), items, n);
+  }
+  // The same for items that all lie within `source`, which it may read
+  // around them: whole eight-byte words from an item's start, never past the
+  // end of `source`. Items of the text being cut into words are taken this
+  // way, faster still.
+  void PushBackInterned(std::string_view source, const std::string_view* items, std::size_t n);
   // Ends the search for equal items, for a list that is complete: frees the
   // index of forms (a few megabytes for a long novel), and when every item
   // has a form of its own, keeps the items plainly again. The items stay as
@@ -179,9 +186,19 @@ class PackedStrings {
   }
   // Adds `item` as a new form and an item naming it; the list shares forms.
   void PushBackForm(std::string_view item);
-  // PushBackInterned for a list still looking, with the item's first eight
-  // bytes and hash.
-  void Intern(std::string_view item, std::uint64_t head, std::uint64_t hash);
+  // What the index knows an item by: its first eight bytes, zero-padded; its
+  // last eight if it is longer (else zero); and a hash of its bytes.
+  struct Sketch {
+    std::uint64_t head;
+    std::uint64_t tail;
+    std::uint64_t hash;
+  };
+  static inline Sketch SketchOf(std::string_view item);
+  // The same for an item whose first eight bytes may be read, even where it
+  // is shorter.
+  static inline Sketch SketchInPlace(std::string_view item);
+  // PushBackInterned for a list still looking.
+  void Intern(std::string_view item, const Sketch& sketch);
   // Turns a list that keeps its items plainly into one whose items name
   // their forms.
   void ShareForms();
@@ -198,13 +215,14 @@ class PackedStrings {
   RawBuffer<std::uint32_t> ids_;
   std::size_t item_bytes_ = 0;
   // The forms added by PushBackInterned, by the hash of their bytes, in open
-  // addressing. Slot k is three words from index_[3k]: the form's first
-  // eight bytes, zero-padded; its last eight if it is longer (else zero); its
-  // number below a check (high bits of the hash, and the length up to 255),
-  // or kNoSlot. Words of up to sixteen bytes, most of them, are thus told
-  // apart or found equal without a look at the forms themselves. Empty when
-  // not looking (yet, or any more); on huge pages once large.
-  static constexpr std::size_t kSlotWords = 3;
+  // addressing. Slot k is four words from index_[4k]: the form's head and
+  // tail (Sketch); its number below a check (high bits of the hash, and the
+  // length up to 254), or kNoSlot; and a fourth word unused, so that no slot
+  // straddles two cache lines. Words of up to sixteen bytes, most of them,
+  // are thus told apart or found equal without a look at the forms
+  // themselves. Empty when not looking (yet, or any more); on huge pages once
+  // large.
+  static constexpr std::size_t kSlotWords = 4;
   static constexpr std::uint64_t kNoSlot = ~std::uint64_t{0};
   RawBuffer<std::uint64_t> index_;
   std::size_t indexed_ = 0;

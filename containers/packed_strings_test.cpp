@@ -4,6 +4,8 @@
 #include <sys/mman.h>
 
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -116,6 +118,30 @@ TEST(InternedTest, EqualItemsShareAFormAndAllReadAsAdded) {
   plain.PushBack("casa");
   EXPECT_TRUE(interned == plain);
   EXPECT_EQ(interned.forms(), 12u);
+}
+
+// Items cut from a text, taken in place, share forms exactly as when added
+// one by one: every length from empty to past sixteen bytes, at every
+// position up to the text's very end (a buffer of just its size, so that a
+// read past it is caught under the address sanitizer), NULs and bytes alike
+// in their first and last eight included.
+TEST(InternedTest, ItemsTakenInPlaceShareAsOneByOne) {
+  const std::string pattern = std::string("abcabcab\0cabcabcabXabcabc", 26) + "abcabcab";
+  const std::unique_ptr<char[]> text(new char[pattern.size()]);
+  std::memcpy(text.get(), pattern.data(), pattern.size());
+  const std::string_view source(text.get(), pattern.size());
+  std::vector<std::string_view> items;
+  for (std::size_t length = 0; length <= 20; ++length) {
+    for (std::size_t at = 0; at + length <= source.size(); ++at)
+      items.push_back(source.substr(at, length));
+  }
+  PackedStrings in_place, one_by_one;
+  in_place.PushBackInterned(source, items.data(), items.size());
+  for (std::string_view item : items) one_by_one.PushBackInterned(item);
+  ASSERT_TRUE(in_place == one_by_one);
+  ASSERT_EQ(in_place.forms(), one_by_one.forms());
+  for (std::size_t i = 0; i < items.size(); ++i)
+    EXPECT_EQ(in_place.FormOf(i), one_by_one.FormOf(i)) << i;
 }
 
 // Many forms grow the index; a list whose items mostly repeat keeps sharing,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -568,6 +569,28 @@ std::uint64_t DelimiterMask64(const unsigned char* p, std::size_t available) {
 #endif
 }
 
+// AppendPositions looks at this many bits without a branch.
+constexpr std::size_t kUnconditionalPositions = 4;
+
+// Appends `base` plus the index of each set bit of `bits` to positions from
+// `count` on, lowest first, and adds their number to `count`. It writes one
+// position past those, so `positions` needs room for one more. A block of
+// prose rarely holds more than four starts or ends of listed words; up to
+// four are found without a branch, and the loop below, whose trip count no
+// predictor could foresee, is then not entered.
+inline void AppendPositions(std::uint64_t bits, std::size_t base, std::size_t* positions,
+                            std::size_t& count) {
+  for (std::size_t k = 0; k < kUnconditionalPositions; ++k) {
+    positions[count] = base + static_cast<std::size_t>(std::countr_zero(bits));
+    count += bits != 0;
+    bits &= bits - 1;
+  }
+  if (bits != 0) [[unlikely]] {
+    for (; bits != 0; bits &= bits - 1)
+      positions[count++] = base + static_cast<std::size_t>(std::countr_zero(bits));
+  }
+}
+
 }  // namespace
 
 namespace internal {
@@ -616,36 +639,53 @@ void IsolateWords(std::string_view text, PackedStrings& out) {
                       out.byte_size() + text.size());
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  // Words go to the list a batch at a time, which it takes faster.
-  constexpr std::size_t kBatch = 32;
-  std::string_view batch[kBatch];
-  std::size_t batched = 0;
-  const auto list = [&](std::string_view word) {
-    batch[batched++] = word;
-    if (batched == kBatch) {
-      out.PushBackInterned(batch, kBatch);
-      batched = 0;
+  // The scan looks at 64 bytes at a time as bits, 1 for a word byte, and
+  // finds with shifts and masks where the listed words start and end: a word
+  // of kMinWordLength bytes or more starts at byte i when byte i - 1 is no
+  // word byte and the kMinWordLength bytes from i are, and ends before byte
+  // i when byte i is no word byte and the kMinWordLength bytes before it
+  // are. Nothing in it branches on a word's length, which no branch
+  // predictor foresees in prose. A block's bits are seen beside the next
+  // block's and the previous one's, so that words across blocks are found
+  // too; past the text's end every byte counts as a blank, which ends a last
+  // word there.
+  static_assert(kMinWordLength >= 1 && kMinWordLength < 64);
+  constexpr std::size_t kChunk = 16;  // blocks whose words go to the list together
+  constexpr std::size_t kMostPerBlock = 64 / (kMinWordLength + 1) + 1;
+  constexpr std::size_t kMost = kChunk * kMostPerBlock;
+  std::size_t starts[1 + kMost + 1];  // one carried over, and AppendPositions' one more
+  std::size_t ends[kMost + 1];
+  std::string_view words[kMost];
+  std::size_t started = 0;  // starts found whose words have not yet been listed
+  std::uint64_t before = 0;
+  std::uint64_t bits = ~DelimiterMask64(p, n);
+  // The block at the text's end is looked at even when empty: a word that
+  // runs to the end of a text of whole blocks ends in it.
+  for (std::size_t base = 0; base <= n;) {
+    std::size_t ended = 0;
+    for (std::size_t b = 0; b < kChunk && base <= n; ++b, base += 64) {
+      const std::uint64_t after =
+          base + 64 <= n ? ~DelimiterMask64(p + base + 64, n - base - 64) : 0;
+      std::uint64_t long_run = bits;  // bit i: the kMinWordLength bytes from i are word bytes
+      for (std::size_t k = 1; k < kMinWordLength; ++k)
+        long_run &= (bits >> k) | (after << (64 - k));
+      std::uint64_t long_ends = ~bits;  // bit i: a listed word ends before byte i
+      for (std::size_t k = 1; k <= kMinWordLength; ++k)
+        long_ends &= (bits << k) | (before >> (64 - k));
+      const std::uint64_t long_starts = long_run & ~((bits << 1) | (before >> 63));
+      AppendPositions(long_starts, base, starts, started);
+      AppendPositions(long_ends, base, ends, ended);
+      before = bits;
+      bits = after;
     }
-  };
-  std::size_t word_start = 0;
-  bool in_word = false;  // the byte before the current block is a word byte
-  for (std::size_t base = 0; base < n; base += 64) {
-    const std::uint64_t word_bits = ~DelimiterMask64(p + base, n - base);
-    const std::uint64_t before = (word_bits << 1) | static_cast<std::uint64_t>(in_word);
-    // Bit i of `edges` marks a word starting at i, or one ending just before i.
-    for (std::uint64_t edges = word_bits ^ before; edges != 0; edges &= edges - 1) {
-      const std::size_t i = base + static_cast<std::size_t>(__builtin_ctzll(edges));
-      if (!in_word) {
-        word_start = i;
-      } else if (i - word_start >= kMinWordLength) {
-        list(text.substr(word_start, i - word_start));
-      }
-      in_word = !in_word;
-    }
+    // Starts and ends alternate: the k-th end found ends the k-th start.
+    for (std::size_t k = 0; k < ended; ++k)
+      words[k] = std::string_view(text.data() + starts[k], ends[k] - starts[k]);
+    out.PushBackInterned(text, words, ended);
+    // A word running on past the chunk keeps its start for the next.
+    if (started > ended) starts[0] = starts[ended];
+    started -= ended;
   }
-  // The text's end ends its last word too.
-  if (in_word && n - word_start >= kMinWordLength) list(text.substr(word_start));
-  out.PushBackInterned(batch, batched);
 }
 
 std::size_t IsolateWordsPiece(std::string_view text, std::size_t from, std::size_t piece_bytes,

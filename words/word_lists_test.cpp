@@ -149,7 +149,9 @@ Words PlainScan(const std::string& text) {
 
 TEST(ScanTest, AgreesWithAPlainScanOnRandomTexts) {
   // Every kind of byte, with words long and short enough to cross the
-  // scanner's 64-byte blocks in every way.
+  // scanner's 64-byte blocks in every way; some texts run over several
+  // kilobytes, with words of hundreds of bytes and more, which cross the
+  // kilobytes it hands over to the list at a time.
   const std::string bytes = std::string(
                                 "aZ#&_\t\x91\x93\xe0\xff\x7f@[ \n\r.,'\x92"
                                 "09?;",
@@ -157,8 +159,9 @@ TEST(ScanTest, AgreesWithAPlainScanOnRandomTexts) {
                             '\0';
   std::mt19937 rng(4242);
   for (int round = 0; round < 2000; ++round) {
-    std::string text(std::uniform_int_distribution<int>(0, 300)(rng), ' ');
-    const int word_bias = std::uniform_int_distribution<int>(1, 12)(rng);
+    const bool long_text = round % 8 == 0;
+    std::string text(std::uniform_int_distribution<int>(0, long_text ? 5000 : 300)(rng), ' ');
+    const int word_bias = round % 16 == 0 ? 1500 : std::uniform_int_distribution<int>(1, 12)(rng);
     for (char& c : text) {
       const bool word_byte = std::uniform_int_distribution<int>(0, word_bias)(rng) != 0;
       c = word_byte ? bytes[std::uniform_int_distribution<int>(0, 11)(rng)]
