@@ -144,44 +144,57 @@ void PackedStrings::PushBackInterned(std::string_view source, const std::string_
       __builtin_prefetch(index_.data() +
                          kSlotWords * (sketches[i].hash & (index_.size() / kSlotWords - 1)));
     }
+    // Room for the batch's numbers first: a form found, the common case, is
+    // then written without a call.
+    ids_.ReserveToFill(ids_.size() + count);
     for (std::size_t i = 0; i < count; ++i) {
-      if (interning_stopped_) {
-        PushBack(items[at + i]);
+      const std::string_view item = items[at + i];
+      if (interning_stopped_) [[unlikely]] {
+        PushBack(item);
+        continue;
+      }
+      const std::uint64_t check = CheckOf(item, sketches[i]);
+      std::uint64_t* const slot = FindSlot(item, sketches[i], check);
+      if (slot[2] != kNoSlot) {
+        ids_.data()[ids_.size_++] = static_cast<std::uint32_t>(slot[2]);
+        item_bytes_ += item.size();
       } else {
-        Intern(items[at + i], sketches[i]);
+        AddInterned(item, sketches[i], check, slot);
       }
     }
   }
 }
 
-void PackedStrings::Intern(std::string_view item, const Sketch& sketch) {
-  const std::size_t n = item.size();
+inline std::uint64_t PackedStrings::CheckOf(std::string_view item, const Sketch& sketch) {
   // The length stops at 254, so that no check is all ones: an empty slot
   // matches no item.
-  const std::uint64_t check = (sketch.hash >> 40 << 8 | std::min<std::size_t>(n, 254)) << 32;
+  return (sketch.hash >> 40 << 8 | std::min<std::size_t>(item.size(), 254)) << 32;
+}
+
+inline std::uint64_t* PackedStrings::FindSlot(std::string_view item, const Sketch& sketch,
+                                              std::uint64_t check) const {
+  const std::size_t n = item.size();
   const std::size_t mask = index_.size() / kSlotWords - 1;
-  std::uint64_t* const slots = index_.data();
-  std::size_t slot = sketch.hash & mask;
-  for (;; slot = (slot + 1) & mask) {
-    const std::uint64_t* const s = slots + kSlotWords * slot;
+  for (std::size_t slot = sketch.hash & mask;; slot = (slot + 1) & mask) {
+    std::uint64_t* const s = index_.data() + kSlotWords * slot;
     // Equal up to sixteen bytes, tested at once; a longer word is compared
     // in the middle too.
     const auto form = static_cast<std::uint32_t>(s[2]);
     if (((s[0] ^ sketch.head) | (s[1] ^ sketch.tail) | ((s[2] ^ check) >> 32)) == 0 &&
         (n <= 16 || (Form(form).size() == n &&
                      std::memcmp(Form(form).data() + 8, item.data() + 8, n - 16) == 0))) {
-      ids_.ReserveToFill(ids_.size() + 1);
-      ids_.data()[ids_.size_++] = form;
-      item_bytes_ += n;
-      return;
+      return s;
     }
-    if (s[2] == kNoSlot) break;
+    if (s[2] == kNoSlot) return s;
   }
+}
+
+void PackedStrings::AddInterned(std::string_view item, const Sketch& sketch, std::uint64_t check,
+                                std::uint64_t* slot) {
   PushBackForm(item);
-  std::uint64_t* const s = slots + kSlotWords * slot;
-  s[0] = sketch.head;
-  s[1] = sketch.tail;
-  s[2] = check | (forms() - 1);
+  slot[0] = sketch.head;
+  slot[1] = sketch.tail;
+  slot[2] = check | (forms() - 1);
   ++indexed_;
   if (MostlyDiffer(ids_.size(), forms())) {
     const std::size_t items = items_to_reserve_, bytes = bytes_to_reserve_;

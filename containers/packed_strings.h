@@ -197,8 +197,16 @@ class PackedStrings {
   // The same for an item whose first eight bytes may be read, even where it
   // is shorter.
   static inline Sketch SketchInPlace(std::string_view item);
-  // PushBackInterned for a list still looking.
-  void Intern(std::string_view item, const Sketch& sketch);
+  // The check an item's slot holds (see index_).
+  static inline std::uint64_t CheckOf(std::string_view item, const Sketch& sketch);
+  // The slot of the index that holds the form of `item`, or the empty slot
+  // where it would go.
+  inline std::uint64_t* FindSlot(std::string_view item, const Sketch& sketch,
+                                 std::uint64_t check) const;
+  // Adds `item` as a new form, named in `slot`, the empty slot FindSlot
+  // answered; then stops looking, or grows the index, when due.
+  [[gnu::noinline]] void AddInterned(std::string_view item, const Sketch& sketch,
+                                     std::uint64_t check, std::uint64_t* slot);
   // Turns a list that keeps its items plainly into one whose items name
   // their forms.
   void ShareForms();
