@@ -183,21 +183,18 @@ BENCHMARK(BM_OrderDistinctAgain)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The constructor alone: taking in the keys of an ordered list of that size.
+// The constructor alone: taking in the keys of an ordered list of that size,
+// split in parts (second arg) as "Ordina " pressed again does it. Wall time.
 void BM_OrdererFromOrdered(benchmark::State& state) {
   const containers::PackedStrings& ordered =
       OrderedDistinctWords(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    words::WordOrderer orderer(ordered);
+    words::WordOrderer orderer(ordered, static_cast<std::size_t>(state.range(1)));
     benchmark::DoNotOptimize(&orderer);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_OrdererFromOrdered)
-    ->Arg(1'000'000)
-    ->Arg(10'000'000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_OrdererFromOrdered)->Args({1'000'000, 1})->Apply(TenMillionInOneAndTwoParts);
 
 // Finish alone: the sort of that many new keys.
 void BM_FinishDistinct(benchmark::State& state) {

@@ -55,6 +55,15 @@ inline bool SameKey(std::string_view a, std::string_view b) {
   return i == n || Fold(LoadPartial(a.data() + i, n - i)) == Fold(LoadPartial(b.data() + i, n - i));
 }
 
+// Starts fetching the cache line at `p`. GCC drops a plain prefetch whose
+// address takes loads that nothing else needs (the table of a key's part,
+// found by its hash, where the word is only looked up later), and the fetch
+// then never happens; the empty asm makes the address needed.
+inline void FetchAhead(const void* p) {
+  asm volatile("" : : "r"(p));
+  __builtin_prefetch(p);
+}
+
 // The ordering's large tables lie on huge pages from a few megabytes up.
 using memory::BigArray;
 
@@ -148,7 +157,7 @@ class WordRecords {
   // The words' bytes, without lengths and padding.
   std::size_t word_bytes() const { return word_bytes_; }
 
-  void Prefetch(std::uint32_t position) const { __builtin_prefetch(&units_[position]); }
+  void Prefetch(std::uint32_t position) const { FetchAhead(&units_[position]); }
 
  private:
   void Grow(std::size_t units) {
@@ -172,29 +181,29 @@ class alignas(64) KeySet {
  public:
   KeySet() : slots_(kMinCapacity) { Clear(slots_); }
 
-  // The keys of `list`. A word whose key came earlier in the list is left out.
-  explicit KeySet(const PackedStrings& list) {
+  // The keys of `list` whose hashes `in_part` takes. A word whose key came
+  // earlier in the list is left out.
+  template <class InPart>
+  KeySet(const PackedStrings& list, std::size_t expected, const InPart& in_part) {
     const std::size_t n = list.size();
     if (n > kMaxWords) throw std::length_error("too many distinct words");
     std::size_t capacity = kMinCapacity;
-    while (TooFull(n, capacity)) capacity *= 2;
+    while (TooFull(expected, capacity)) capacity *= 2;
     slots_ = BigArray<Slot>(capacity);
     Clear(slots_);
     records_.Reserve(n, list.byte_size());
     // A long list's slots lie all over a table far larger than the caches:
     // each word's slot is fetched a few words ahead.
     std::uint64_t hashes[kAhead];
-    for (std::size_t i = 0; i < std::min(n, kAhead); ++i) {
-      hashes[i] = HashKey(list[i]);
-      Prefetch(hashes[i]);
-    }
+    const auto hash_ahead = [&](std::size_t i) {
+      hashes[i % kAhead] = HashKey(list[i]);
+      if (in_part(hashes[i % kAhead])) Prefetch(hashes[i % kAhead]);
+    };
+    for (std::size_t i = 0; i < std::min(n, kAhead); ++i) hash_ahead(i);
     for (std::size_t i = 0; i < n; ++i) {
       const std::uint64_t hash = hashes[i % kAhead];
-      if (i + kAhead < n) {
-        hashes[i % kAhead] = HashKey(list[i + kAhead]);
-        Prefetch(hashes[i % kAhead]);
-      }
-      Insert(list[i], hash);
+      if (i + kAhead < n) hash_ahead(i + kAhead);
+      if (in_part(hash)) Insert(list[i], hash);
     }
   }
 
@@ -244,7 +253,7 @@ class alignas(64) KeySet {
   }
 
   // Starts fetching the slot a later lookup of `hash` begins at.
-  void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[Home(hash)]); }
+  void Prefetch(std::uint64_t hash) const { FetchAhead(&slots_[Home(hash)]); }
   // Once that slot is in: starts fetching the word it holds, which the lookup
   // compares when the hashes match.
   void PrefetchMatch(std::uint64_t hash) const {
@@ -792,8 +801,66 @@ bool NotInList(std::string_view word, const PackedStrings& list) {
 
 namespace {
 
+// Which part the key of a word with `hash` falls in: the number of
+// `bounds` at or below the hash's high half. The high half places nothing in
+// a table (the slots keep the low half), so each part's table fills evenly.
+std::size_t PartOf(std::uint64_t hash, const std::vector<std::uint32_t>& bounds) {
+  const auto high = static_cast<std::uint32_t>(hash >> 32);
+  std::size_t part = 0;
+  for (std::uint32_t bound : bounds) part += high >= bound;
+  return part;
+}
+
+// Bounds that split the hashes evenly into `parts` parts.
+std::vector<std::uint32_t> EvenBounds(std::size_t parts) {
+  std::vector<std::uint32_t> bounds;
+  for (std::size_t k = 1; k < parts; ++k)
+    bounds.push_back(static_cast<std::uint32_t>((std::uint64_t{1} << 32) * k / parts));
+  return bounds;
+}
+
+// How many words the split takes at a time: few enough that the picked
+// words stay in the caches and their memory is reused, enough that starting
+// the threads costs next to nothing (two starts for 128K words, a few
+// milliseconds of work).
+constexpr std::size_t kSplitWords = std::size_t{1} << 17;
+
+// The keys of the ordered list, split by hash into parts that are taken in
+// at once, a thread each, when the list is long: "Ordina " pressed again
+// after millions of distinct words has them all to take in before any new
+// word. Each thread hashes every word of the list and keeps those of its
+// part; the hashing is the cheap half of the work, the table's slots all
+// over memory the dear one.
+class HeldKeys {
+ public:
+  HeldKeys() : sets_(1) {}
+  HeldKeys(const PackedStrings& ordered, std::size_t parts)
+      : bounds_(EvenBounds(ordered.size() >= kSplitWords ? parts : 1)), sets_(bounds_.size() + 1) {
+    // A part's share of the keys, with room for the hashes falling
+    // unevenly.
+    const std::size_t expected =
+        sets_.size() == 1 ? ordered.size() : ordered.size() / sets_.size() + ordered.size() / 64;
+    RunOnThreads(sets_.size(), [&](std::size_t p) {
+      sets_[p] =
+          KeySet(ordered, expected, [&](std::uint64_t hash) { return PartOf(hash, bounds_) == p; });
+    });
+  }
+
+  bool Contains(std::string_view word, std::uint64_t hash) const {
+    return Part(hash).Contains(word, hash);
+  }
+  void Prefetch(std::uint64_t hash) const { Part(hash).Prefetch(hash); }
+  void PrefetchMatch(std::uint64_t hash) const { Part(hash).PrefetchMatch(hash); }
+
+ private:
+  const KeySet& Part(std::uint64_t hash) const { return sets_[PartOf(hash, bounds_)]; }
+
+  std::vector<std::uint32_t> bounds_;
+  std::vector<KeySet> sets_;
+};
+
 // Adds words [from, end) of `word_list` whose keys `held` lacks to `fresh`.
-void AddWords(const KeySet& held, KeySet& fresh, const PackedStrings& word_list, std::size_t from,
+void AddWords(const HeldKeys& held, KeySet& fresh, const PackedStrings& word_list, std::size_t from,
               std::size_t end) {
   // Room for every word of the list to be new, so that the new words are
   // never moved; what stays unused is never touched.
@@ -824,24 +891,6 @@ struct Picked {
   std::uint64_t hash;
 };
 
-// Which part the key of a word with `hash` falls in: the number of
-// `bounds` at or below the hash's high half. The high half places nothing in
-// a table (the slots keep the low half), so each part's table fills evenly.
-std::size_t PartOf(std::uint64_t hash, const std::vector<std::uint32_t>& bounds) {
-  const auto high = static_cast<std::uint32_t>(hash >> 32);
-  std::size_t part = 0;
-  for (std::uint32_t bound : bounds) part += high >= bound;
-  return part;
-}
-
-// Bounds that split the hashes evenly into `parts` parts.
-std::vector<std::uint32_t> EvenBounds(std::size_t parts) {
-  std::vector<std::uint32_t> bounds;
-  for (std::size_t k = 1; k < parts; ++k)
-    bounds.push_back(static_cast<std::uint32_t>((std::uint64_t{1} << 32) * k / parts));
-  return bounds;
-}
-
 // Bounds that split the words of `word_list` from `from` on into `parts`
 // parts of about as many words, judged by the first of them. Parts of as
 // many keys would not do: in prose a few words make up much of the text, and
@@ -866,7 +915,7 @@ std::vector<std::uint32_t> PartBounds(const PackedStrings& word_list, std::size_
 
 // Adds the words of `word_list` at `picked`, which ascend, whose keys `held`
 // lacks to `fresh`: AddWords with the hashes taken already.
-void AddPicked(const KeySet& held, KeySet& fresh, const PackedStrings& word_list,
+void AddPicked(const HeldKeys& held, KeySet& fresh, const PackedStrings& word_list,
                const Picked* picked, std::size_t n) {
   const auto fetch = [&](std::size_t j) {
     held.Prefetch(picked[j].hash);
@@ -880,12 +929,6 @@ void AddPicked(const KeySet& held, KeySet& fresh, const PackedStrings& word_list
     if (!held.Contains(word, picked[j].hash)) fresh.Insert(word, picked[j].hash);
   }
 }
-
-// How many words the split takes at a time: few enough that the picked
-// words stay in the caches and their memory is reused, enough that starting
-// the threads costs next to nothing (two starts for 128K words, a few
-// milliseconds of work).
-constexpr std::size_t kSplitWords = std::size_t{1} << 17;
 
 // What the ordering needs of a word list whose items name shared forms, taken
 // without hashing a single word: how many of the items it is given name each
@@ -916,7 +959,7 @@ struct FormTally {
 }  // namespace
 
 struct WordOrderer::Keys {
-  KeySet held;                // the keys the ordered list holds
+  HeldKeys held;              // the keys the ordered list holds
   std::vector<KeySet> fresh;  // the topmost word of each other key, a part of the keys each
   // The words of the split at hand: those of stretch s whose keys fall in
   // part p lie in list order at picked[s] + p * room, and there are
@@ -936,8 +979,8 @@ struct WordOrderer::Keys {
 
 WordOrderer::WordOrderer(const PackedStrings& ordered, std::size_t parts)
     : keys_(std::make_unique<Keys>()) {
-  keys_->held = KeySet(ordered);
   parts = std::max<std::size_t>(parts, 1);
+  keys_->held = HeldKeys(ordered, parts);
   keys_->fresh.resize(parts);
 }
 
@@ -946,7 +989,7 @@ WordOrderer::~WordOrderer() = default;
 std::size_t WordOrderer::Add(const PackedStrings& word_list, std::size_t from, std::size_t count) {
   from = std::min(from, word_list.size());
   const std::size_t end = from + std::min(count, word_list.size() - from);
-  const KeySet& held = keys_->held;
+  const HeldKeys& held = keys_->held;
   std::vector<KeySet>& fresh = keys_->fresh;
   const std::size_t parts = fresh.size();
   // Items are named in 32 bits, as the tally's first items are.
@@ -1030,7 +1073,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> CountedForms(const FormTall
 // Takes the `counted` forms of `list` whose keys `held` lacks and that fall
 // in `part` (PartOf with `bounds`) into `fresh`, topmost first, with their
 // counts.
-void AddTalliedForms(const KeySet& held, KeySet& fresh, const PackedStrings& list,
+void AddTalliedForms(const HeldKeys& held, KeySet& fresh, const PackedStrings& list,
                      const FormTally& tally,
                      const std::vector<std::pair<std::uint32_t, std::uint32_t>>& counted,
                      const std::vector<std::uint32_t>& bounds, std::size_t part) {

@@ -581,6 +581,23 @@ TEST(SplitTest, FirstWordsAllDifferentThenRepeated) {
   EXPECT_EQ(one.counts[0], 5u);  // parola0 and PAROLA0 four times
 }
 
+// A long ordered list's keys are taken in split among the parts too: every
+// held key, met again in another form, is still found, and only the others
+// are appended, in the same order as on one core.
+TEST(SplitTest, LongOrderedListSplitAmongParts) {
+  PackedStrings ordered, list;
+  for (int i = 0; i < 150'000; ++i) ordered.PushBack("parola" + std::to_string(i));
+  for (int i = 0; i < 300'000; ++i) list.PushBack("PAROLA" + std::to_string(i * 7 % 300'000));
+  const OrderedWords one = OrderInParts(list, ordered, 1, list.size());
+  ASSERT_EQ(one.words.size(), 150'000u);
+  EXPECT_EQ(one.words[0], "PAROLA150000");
+  for (std::size_t parts : {2, 3}) {
+    const OrderedWords split = OrderInParts(list, ordered, parts, 64 * 1024);
+    EXPECT_EQ(split.words, one.words) << parts << " parts";
+    EXPECT_EQ(split.counts, one.counts) << parts << " parts";
+  }
+}
+
 // Memory running out on a part's thread, or on the calling thread, reaches
 // the caller as std::bad_alloc once every thread has stopped: a child process
 // capped in address space orders more distinct words than fit.
