@@ -568,7 +568,7 @@ std::uint64_t DelimiterMask64(const unsigned char* p, std::size_t available) {
   if (available < 64) {
     unsigned char padded[64];
     std::memset(padded, ' ', sizeof padded);
-    std::memcpy(padded, p, available);
+    if (available != 0) std::memcpy(padded, p, available);  // p may be null then
     return DelimiterMask64(padded, 64);
   }
 #if defined(__SSE2__)

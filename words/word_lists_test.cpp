@@ -127,6 +127,7 @@ TEST(ScanTest, AppendsToWhatTheListHolds) {
   PackedStrings list{"prima"};
   IsolateWords("parola parola", list);
   IsolateWords("parola", list);
+  IsolateWords(std::string_view(), list);  // no text at all, not even a pointer
   EXPECT_EQ(list.ToVector(), (Words{"prima", "parola", "parola", "parola"}));
 }
 
