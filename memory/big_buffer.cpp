@@ -85,11 +85,14 @@ void ReleasePages(void* data, std::size_t bytes) noexcept {
 #if defined(MADV_POPULATE_WRITE)
 namespace {
 
-// Whole huge pages from `begin` to `end`, a few at a call: each call holds
-// the lock on the process's memory map, which the window's thread may want,
-// for a few milliseconds at most.
+// Whole huge pages from `begin` to `end`, one at a call: each call holds
+// the lock on the process's memory map, which the window's thread may want.
+// Memory a virtual machine's host has not yet backed costs about 2 ms a huge
+// page to make present, and with eight at a call a thread that allocated
+// or met a page fault meanwhile waited up to 190 ms on the development
+// machine (40 ms with one); the calls themselves cost next to nothing.
 void PopulateInSteps(std::uintptr_t begin, std::uintptr_t end) noexcept {
-  constexpr std::size_t kStep = std::size_t{16} << 20;
+  constexpr std::size_t kStep = kHugePage;
   for (std::uintptr_t at = begin; at < end; at += kStep) {
     ::madvise(reinterpret_cast<void*>(at), std::min<std::uintptr_t>(kStep, end - at),
               MADV_POPULATE_WRITE);
