@@ -84,8 +84,18 @@ void FileChosen() {
 // shown apart.
 // Answers the step's time in milliseconds; for "Apri...", from the file
 // chosen.
+// Page faults that had to wait for the disk so far: the system may have paged
+// out the program's own code or a mapped file, and the pause that brings
+// them back is the disk's, not the step's.
+long MajorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_majflt;
+}
+
 template <class Step>
 double Time(const char* what, Step step) {
+  const long major_faults = MajorFaults();
   QElapsedTimer timer;
   Pauses pauses;
   watched = &pauses;
@@ -108,6 +118,8 @@ double Time(const char* what, Step step) {
     std::printf("   (from the file chosen: %.0f ms; opening the dialog: pause %lld ms)", ms,
                 static_cast<long long>(pauses.longest_before_choice));
   }
+  if (const long waited = MajorFaults() - major_faults; waited != 0)
+    std::printf("   (%ld page faults waited for the disk)", waited);
   std::printf("\n");
   return ms;
 }
