@@ -1,5 +1,6 @@
-// Loading and hashing short byte strings eight bytes at a time, for the word
-// lists (their index of forms) and the word core (its keys) alike.
+// Loading and hashing short byte strings eight bytes at a time, and fetching
+// table slots ahead of their use, for the word lists (their index of forms)
+// and the word core (its keys) alike.
 //
 // Bytes are loaded as little-endian 64-bit words, so byte i of a string is
 // lane i of the load, and a load of fewer than eight bytes is zero-padded.
@@ -39,6 +40,15 @@ inline std::uint64_t LoadPartial(const char* p, std::size_t n) {
     return low | (static_cast<std::uint64_t>(high) << (8 * (n - 2)));
   }
   return n == 1 ? static_cast<unsigned char>(p[0]) : 0;
+}
+
+// Starts fetching the cache line at `p`. GCC drops a plain prefetch whose
+// address takes loads that nothing else needs (such as the table of a key's
+// part, found by its hash, where the word is only looked up later), and the
+// fetch then never happens; the empty asm makes the address needed.
+inline void FetchAhead(const void* p) {
+  asm volatile("" : : "r"(p));
+  __builtin_prefetch(p);
 }
 
 // Eight bytes more into the hash `h`.

@@ -141,8 +141,8 @@ void PackedStrings::PushBackInterned(std::string_view source, const std::string_
       const std::string_view item = items[at + i];
       sketches[i] = last_in_place != nullptr && item.data() <= last_in_place ? SketchInPlace(item)
                                                                              : SketchOf(item);
-      __builtin_prefetch(index_.data() +
-                         kSlotWords * (sketches[i].hash & (index_.size() / kSlotWords - 1)));
+      FetchAhead(index_.data() +
+                 kSlotWords * (sketches[i].hash & (index_.size() / kSlotWords - 1)));
     }
     // Room for the batch's numbers first: a form found, the common case, is
     // then written without a call.

@@ -26,6 +26,7 @@ inline std::uint64_t Fold(std::uint64_t x) {
   return x ^ (is_lower >> 2);  // 0x80 >> 2 is the 0x20 that separates the cases
 }
 
+using containers::FetchAhead;
 using containers::Load8;
 using containers::LoadPartial;
 using containers::Mix;

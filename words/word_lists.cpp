@@ -23,6 +23,7 @@
 namespace words {
 namespace {
 
+using internal::FetchAhead;
 using internal::Fold;
 using internal::HashKey;
 using internal::Load8;
@@ -53,15 +54,6 @@ inline bool SameKey(std::string_view a, std::string_view b) {
     if (Fold(Load8(a.data() + i)) != Fold(Load8(b.data() + i))) return false;
   }
   return i == n || Fold(LoadPartial(a.data() + i, n - i)) == Fold(LoadPartial(b.data() + i, n - i));
-}
-
-// Starts fetching the cache line at `p`. GCC drops a plain prefetch whose
-// address takes loads that nothing else needs (the table of a key's part,
-// found by its hash, where the word is only looked up later), and the fetch
-// then never happens; the empty asm makes the address needed.
-inline void FetchAhead(const void* p) {
-  asm volatile("" : : "r"(p));
-  __builtin_prefetch(p);
 }
 
 // The ordering's large tables lie on huge pages from a few megabytes up.
@@ -944,7 +936,7 @@ struct FormTally {
     for (std::size_t i = from; i < to; ++i) {
       const std::size_t f = list.FormOf(i);
       if (count[f] == 0 || i < first[f]) first[f] = static_cast<std::uint32_t>(i);
-      count[f] += count[f] != std::numeric_limits<std::uint32_t>::max();
+      count[f] = AddUpTo(count[f], 1, std::numeric_limits<std::uint32_t>::max());
     }
   }
   void Merge(const FormTally& other) {
