@@ -1,5 +1,6 @@
 // Any text: the words listed are exactly those of a plain scan, a byte at a
-// time with the delimiters written out by hand; cutting the text into
+// time with the delimiters written out by hand, by the baseline scan and by
+// the machine's best alike; cutting the text into
 // pieces lists the same words, and so does scanning 1 to 8 pieces at once,
 // cut anywhere, each on a thread of its own.
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "words/word_keys.h"
 #include "words/word_lists.h"
 
 namespace {
@@ -41,6 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
   const containers::PackedStrings listed = words::IsolateWords(text);
   if (!(listed == PlainScan(text))) std::abort();
+  containers::PackedStrings baseline;
+  words::internal::IsolateWordsBaseline(text, baseline);
+  if (!(baseline == listed)) std::abort();
 
   containers::PackedStrings pieces;
   for (std::size_t done = 0; done < text.size();)

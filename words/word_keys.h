@@ -1,5 +1,5 @@
 // The word core's internals that its tests check directly: folding, loading
-// and hashing keys eight bytes at a time, and the two ways the scan finds
+// and hashing keys eight bytes at a time, and the ways the scan finds
 // delimiters. Only words/ and its tests include this.
 //
 // A key is the word with "a" to "z" in capitals (see word_lists.h). Bytes are
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "containers/byte_loads.h"
+#include "containers/packed_strings.h"
 
 namespace words::internal {
 
@@ -48,6 +49,23 @@ std::uint64_t DelimiterMaskPortable(const unsigned char* p);
 // The same, sixteen bytes at a time with SSE2: what the scan uses where it
 // can.
 std::uint64_t DelimiterMaskSse2(const unsigned char* p);
+#endif
+
+#if defined(__x86_64__)
+// The same, thirty-two bytes at a time with AVX2, on a machine that has it
+// (ScanWithAvx2).
+std::uint64_t DelimiterMaskAvx2(const unsigned char* p);
+// Whether this machine has AVX2, BMI1 and BMI2, and IsolateWords scans with
+// them.
+bool ScanWithAvx2();
+#endif
+
+// Appends the words of `text` to `out` as IsolateWords does, with the
+// baseline scan or, where the machine has it, the AVX2 one; the two list
+// the same words.
+void IsolateWordsBaseline(std::string_view text, containers::PackedStrings& out);
+#if defined(__x86_64__)
+void IsolateWordsAvx2(std::string_view text, containers::PackedStrings& out);
 #endif
 
 }  // namespace words::internal

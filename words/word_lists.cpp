@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -554,20 +556,107 @@ OrderedWords SortDistinctKeys(const std::vector<KeySet>& parts) {
   return out;
 }
 
-// Bit i set when byte i of the 64 at p is a delimiter; past `available`
-// bytes every bit is set, as if the text went on with blanks.
-std::uint64_t DelimiterMask64(const unsigned char* p, std::size_t available) {
-  if (available < 64) {
-    unsigned char padded[64];
-    std::memset(padded, ' ', sizeof padded);
-    if (available != 0) std::memcpy(padded, p, available);  // p may be null then
-    return DelimiterMask64(padded, 64);
-  }
+// The delimiters of 64 bytes, as DelimiterMaskPortable gives them, through
+// SSE2 where the machine has it (all of x86-64). The SSE2 path scans prose
+// about a fifth faster than the table (10 MB: 18.5 ms against 22.7 ms of CPU
+// time in words_bench).
+inline std::uint64_t BaselineBlockMask(const unsigned char* p) {
 #if defined(__SSE2__)
-  return internal::DelimiterMaskSse2(p);
+  // The delimiters are 0x20 to 0x3B except "#" and "&", and LF, CR, "?", 0x92.
+  const __m128i low = _mm_set1_epi8(0x20);
+  const __m128i span = _mm_set1_epi8(0x3B - 0x20);
+  std::uint64_t mask = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const __m128i offset = _mm_sub_epi8(x, low);
+    const __m128i in_span = _mm_cmpeq_epi8(_mm_min_epu8(offset, span), offset);
+    const __m128i hash_or_amp =
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('#')), _mm_cmpeq_epi8(x, _mm_set1_epi8('&')));
+    __m128i d = _mm_andnot_si128(hash_or_amp, in_span);
+    d = _mm_or_si128(d, _mm_cmpeq_epi8(x, _mm_set1_epi8('\n')));
+    d = _mm_or_si128(d, _mm_cmpeq_epi8(x, _mm_set1_epi8('\r')));
+    d = _mm_or_si128(d, _mm_cmpeq_epi8(x, _mm_set1_epi8('?')));
+    d = _mm_or_si128(d, _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0x92))));
+    mask |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(d)))
+            << (16 * k);
+  }
+  return mask;
 #else
   return internal::DelimiterMaskPortable(p);
 #endif
+}
+
+#if defined(__x86_64__)
+// The AVX2 scan tells a byte's class from its two halves, each looked up in
+// a table of sixteen: bit g of kHighHalfClass[h] is set for the g-th high
+// half that any delimiter has, and bit g of kLowHalfClass[l] when the byte
+// with that high half and low half l is a delimiter. A byte is a delimiter
+// when the two lookups share a bit. Built from kDelimiter, so the two scans
+// cannot disagree on what a delimiter is.
+struct HalfClasses {
+  alignas(16) std::array<unsigned char, 16> high{};
+  alignas(16) std::array<unsigned char, 16> low{};
+};
+constexpr HalfClasses MakeHalfClasses() {
+  HalfClasses classes;
+  int groups = 0;
+  for (int high = 0; high < 16; ++high) {
+    unsigned char bit = 0;
+    for (int low = 0; low < 16; ++low) {
+      if (!kDelimiter[high * 16 + low]) continue;
+      if (bit == 0) {
+        if (groups == 8) throw std::logic_error("more than eight high halves");
+        bit = static_cast<unsigned char>(1 << groups++);
+      }
+      classes.low[low] |= bit;
+    }
+    classes.high[high] = bit;
+  }
+  return classes;
+}
+constexpr HalfClasses kHalfClasses = MakeHalfClasses();
+
+[[gnu::target("avx2")]] inline std::uint64_t Avx2BlockMask(const unsigned char* p) {
+  const __m256i high_class = _mm256_broadcastsi128_si256(
+      _mm_load_si128(reinterpret_cast<const __m128i*>(kHalfClasses.high.data())));
+  const __m256i low_class = _mm256_broadcastsi128_si256(
+      _mm_load_si128(reinterpret_cast<const __m128i*>(kHalfClasses.low.data())));
+  const __m256i low_half = _mm256_set1_epi8(0x0F);
+  std::uint64_t word_bytes = 0;
+  for (int k = 0; k < 2; ++k) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), low_half);
+    const __m256i low = _mm256_and_si256(x, low_half);
+    const __m256i shared = _mm256_and_si256(_mm256_shuffle_epi8(high_class, high),
+                                            _mm256_shuffle_epi8(low_class, low));
+    const __m256i none = _mm256_cmpeq_epi8(shared, _mm256_setzero_si256());
+    word_bytes |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(none)))
+                  << (32 * k);
+  }
+  return ~word_bytes;
+}
+
+struct Avx2Mask {
+  [[gnu::target("avx2")]] std::uint64_t operator()(const unsigned char* p) const {
+    return Avx2BlockMask(p);
+  }
+};
+#endif
+
+// Bit i set when byte i of the 64 at p is a delimiter, as `block_mask` tells
+// it for 64 bytes; past `available` bytes every bit is set, as if the text
+// went on with blanks.
+template <class BlockMask>
+[[gnu::always_inline]] inline std::uint64_t DelimiterMask64(const unsigned char* p,
+                                                            std::size_t available,
+                                                            BlockMask block_mask) {
+  if (available < 64) [[unlikely]] {
+    unsigned char padded[64];
+    std::memset(padded, ' ', sizeof padded);
+    if (available != 0) std::memcpy(padded, p, available);  // p may be null then
+    return block_mask(padded);
+  }
+  return block_mask(p);
 }
 
 // AppendPositions looks at this many bits without a branch.
@@ -603,28 +692,12 @@ std::uint64_t DelimiterMaskPortable(const unsigned char* p) {
 }
 
 #if defined(__SSE2__)
-// The SSE2 path scans prose about a fifth faster than the table (10 MB:
-// 18.5 ms against 22.7 ms of CPU time in words_bench).
-std::uint64_t DelimiterMaskSse2(const unsigned char* p) {
-  // The delimiters are 0x20 to 0x3B except "#" and "&", and LF, CR, "?", 0x92.
-  const __m128i low = _mm_set1_epi8(0x20);
-  const __m128i span = _mm_set1_epi8(0x3B - 0x20);
-  std::uint64_t mask = 0;
-  for (int k = 0; k < 4; ++k) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    const __m128i offset = _mm_sub_epi8(x, low);
-    const __m128i in_span = _mm_cmpeq_epi8(_mm_min_epu8(offset, span), offset);
-    const __m128i hash_or_amp =
-        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('#')), _mm_cmpeq_epi8(x, _mm_set1_epi8('&')));
-    __m128i d = _mm_andnot_si128(hash_or_amp, in_span);
-    d = _mm_or_si128(d, _mm_cmpeq_epi8(x, _mm_set1_epi8('\n')));
-    d = _mm_or_si128(d, _mm_cmpeq_epi8(x, _mm_set1_epi8('\r')));
-    d = _mm_or_si128(d, _mm_cmpeq_epi8(x, _mm_set1_epi8('?')));
-    d = _mm_or_si128(d, _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0x92))));
-    mask |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(d)))
-            << (16 * k);
-  }
-  return mask;
+std::uint64_t DelimiterMaskSse2(const unsigned char* p) { return BaselineBlockMask(p); }
+#endif
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] std::uint64_t DelimiterMaskAvx2(const unsigned char* p) {
+  return Avx2BlockMask(p);
 }
 #endif
 
@@ -632,7 +705,14 @@ std::uint64_t DelimiterMaskSse2(const unsigned char* p) {
 
 bool IsSeparator(unsigned char byte) { return kSeparator[byte]; }
 
-void IsolateWords(std::string_view text, PackedStrings& out) {
+namespace {
+
+// IsolateWords, with `block_mask` to find the delimiters of 64 bytes. Inlined
+// into each of its callers, so that each compiles it for the instructions it
+// may use.
+template <class BlockMask>
+[[gnu::always_inline]] inline void ScanForWords(std::string_view text, PackedStrings& out,
+                                                BlockMask block_mask) {
   // No list can need more than this: each word listed takes kMinWordLength
   // bytes and a delimiter. Large buffers are mapped, not touched, so the
   // unused part costs no memory.
@@ -659,14 +739,14 @@ void IsolateWords(std::string_view text, PackedStrings& out) {
   std::string_view words[kMost];
   std::size_t started = 0;  // starts found whose words have not yet been listed
   std::uint64_t before = 0;
-  std::uint64_t bits = ~DelimiterMask64(p, n);
+  std::uint64_t bits = ~DelimiterMask64(p, n, block_mask);
   // The block at the text's end is looked at even when empty: a word that
   // runs to the end of a text of whole blocks ends in it.
   for (std::size_t base = 0; base <= n;) {
     std::size_t ended = 0;
     for (std::size_t b = 0; b < kChunk && base <= n; ++b, base += 64) {
       const std::uint64_t after =
-          base + 64 <= n ? ~DelimiterMask64(p + base + 64, n - base - 64) : 0;
+          base + 64 <= n ? ~DelimiterMask64(p + base + 64, n - base - 64, block_mask) : 0;
       std::uint64_t long_run = bits;  // bit i: the kMinWordLength bytes from i are word bytes
       for (std::size_t k = 1; k < kMinWordLength; ++k)
         long_run &= (bits >> k) | (after << (64 - k));
@@ -687,6 +767,38 @@ void IsolateWords(std::string_view text, PackedStrings& out) {
     if (started > ended) starts[0] = starts[ended];
     started -= ended;
   }
+}
+
+}  // namespace
+
+namespace internal {
+
+void IsolateWordsBaseline(std::string_view text, PackedStrings& out) {
+  ScanForWords(text, out, [](const unsigned char* p) { return BaselineBlockMask(p); });
+}
+
+#if defined(__x86_64__)
+// Flattened: the AVX2 block mask is inlined here, where AVX2 may be used,
+// and so are the scan's bit counts, as BMI1's and BMI2's single instructions.
+[[gnu::target("avx2,bmi,bmi2"), gnu::flatten]] void IsolateWordsAvx2(std::string_view text,
+                                                                     PackedStrings& out) {
+  ScanForWords(text, out, Avx2Mask());
+}
+
+bool ScanWithAvx2() {
+  static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                                __builtin_cpu_supports("bmi2");
+  return available;
+}
+#endif
+
+}  // namespace internal
+
+void IsolateWords(std::string_view text, PackedStrings& out) {
+#if defined(__x86_64__)
+  if (internal::ScanWithAvx2()) return internal::IsolateWordsAvx2(text, out);
+#endif
+  internal::IsolateWordsBaseline(text, out);
 }
 
 std::size_t IsolateWordsPiece(std::string_view text, std::size_t from, std::size_t piece_bytes,

@@ -48,7 +48,28 @@ std::vector<std::pair<const char*, MaskFunction>> MaskFunctions() {
 #if defined(__SSE2__)
   functions.emplace_back("SSE2", &internal::DelimiterMaskSse2);
 #endif
+#if defined(__x86_64__)
+  if (internal::ScanWithAvx2()) functions.emplace_back("AVX2", &internal::DelimiterMaskAvx2);
+#endif
   return functions;
+}
+
+// The scans that IsolateWords may use: the baseline one, and the AVX2 one on
+// a machine that has it.
+using ScanFunction = void (*)(std::string_view, PackedStrings&);
+std::vector<std::pair<const char*, ScanFunction>> ScanFunctions() {
+  std::vector<std::pair<const char*, ScanFunction>> functions = {
+      {"baseline", &internal::IsolateWordsBaseline}};
+#if defined(__x86_64__)
+  if (internal::ScanWithAvx2()) functions.emplace_back("AVX2", &internal::IsolateWordsAvx2);
+#endif
+  return functions;
+}
+
+Words ScanWith(ScanFunction scan, std::string_view text) {
+  PackedStrings list;
+  scan(text, list);
+  return list.ToVector();
 }
 
 TEST(DelimiterMaskTest, EveryByteInEveryLane) {
@@ -87,6 +108,8 @@ class ScanTest : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(ScanTest, ListsTheWordsOfFiveBytesOrMore) {
   EXPECT_EQ(IsolateWords(GetParam().text).ToVector(), GetParam().words);
+  for (const auto& [name, scan] : ScanFunctions())
+    EXPECT_EQ(ScanWith(scan, GetParam().text), GetParam().words) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -168,7 +191,9 @@ TEST(ScanTest, AgreesWithAPlainScanOnRandomTexts) {
       c = word_byte ? bytes[std::uniform_int_distribution<int>(0, 11)(rng)]
                     : bytes[std::uniform_int_distribution<int>(12, 25)(rng)];
     }
-    ASSERT_EQ(IsolateWords(text).ToVector(), PlainScan(text)) << "round " << round;
+    const Words plain = PlainScan(text);
+    for (const auto& [name, scan] : ScanFunctions())
+      ASSERT_EQ(ScanWith(scan, text), plain) << name << ", round " << round;
     PackedStrings pieces;
     const std::size_t piece_bytes = std::uniform_int_distribution<std::size_t>(1, 70)(rng);
     for (std::size_t done = 0; done < text.size();)
