@@ -588,11 +588,11 @@ inline std::uint64_t BaselineBlockMask(const unsigned char* p) {
 
 #if defined(__x86_64__)
 // The AVX2 scan tells a byte's class from its two halves, each looked up in
-// a table of sixteen: bit g of kHighHalfClass[h] is set for the g-th high
-// half that any delimiter has, and bit g of kLowHalfClass[l] when the byte
-// with that high half and low half l is a delimiter. A byte is a delimiter
-// when the two lookups share a bit. Built from kDelimiter, so the two scans
-// cannot disagree on what a delimiter is.
+// a table of sixteen: bit g of high[h] is set when h is the g-th high half
+// that any delimiter has, and bit g of low[l] when the byte with that high
+// half and low half l is a delimiter. A byte is a delimiter when the two
+// lookups share a bit. Built from kDelimiter, so that the scans cannot
+// disagree on what a delimiter is.
 struct HalfClasses {
   alignas(16) std::array<unsigned char, 16> high{};
   alignas(16) std::array<unsigned char, 16> low{};
