@@ -1,6 +1,6 @@
 // The word core's internals that its tests check directly: folding, loading
 // and hashing keys eight bytes at a time, and the ways the scan finds
-// delimiters. Only words/ and its tests include this.
+// delimiters. Only words/, its tests and its fuzzer include this.
 //
 // A key is the word with "a" to "z" in capitals (see word_lists.h). Bytes are
 // loaded as containers/byte_loads.h loads them: byte i of a word is lane i.
