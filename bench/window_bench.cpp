@@ -79,20 +79,20 @@ void FileChosen() {
   watched->since_choice.start();
 }
 
-// Times a step, with the peak memory so far and the longest pause; for
-// "Apri..." the pause counts from the file chosen, and the dialog's own is
-// shown apart.
-// Answers the step's time in milliseconds; for "Apri...", from the file
-// chosen.
 // Page faults that had to wait for the disk so far: the system may have paged
-// out the program's own code or a mapped file, and the pause that brings
-// them back is the disk's, not the step's.
+// out the program's own code or a mapped file, and a pause that brings them
+// back is the disk's, not the step's.
 long MajorFaults() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_majflt;
 }
 
+// Times a step, with the peak memory so far, the longest pause and the page
+// faults that waited for the disk, if any; for "Apri..." the pause counts
+// from the file chosen, and the dialog's own is shown apart.
+// Answers the step's time in milliseconds; for "Apri...", from the file
+// chosen.
 template <class Step>
 double Time(const char* what, Step step) {
   const long major_faults = MajorFaults();
