@@ -165,14 +165,27 @@ TEST(InternedTest, KeepsSharingOnlyWhileItPays) {
        [](std::size_t i) { return i % 3 == 0 ? std::string("sempre") : std::to_string(i); }, true,
        1 + 66'666, true}};
   for (const Case& c : cases) {
-    PackedStrings plain, interned;
+    PackedStrings plain, interned, batched;
     // Room for the bytes too, made only should the list stop looking.
     interned.ReserveInterned(c.items, c.items * 12);
+    std::vector<std::string> batch;
+    std::vector<std::string_view> views;
     for (std::size_t i = 0; i < c.items; ++i) {
       plain.PushBack(c.item(i));
       interned.PushBackInterned(c.item(i));
+      // The same items many at a time, as the word scan gives them: the
+      // index grows, and the search stops, in the middle of a call.
+      batch.push_back(c.item(i));
+      if (batch.size() == 1'000 || i + 1 == c.items) {
+        views.assign(batch.begin(), batch.end());
+        batched.PushBackInterned(views.data(), views.size());
+        batch.clear();
+      }
     }
     EXPECT_TRUE(interned == plain) << c.name;
+    EXPECT_TRUE(batched == plain) << c.name;
+    EXPECT_EQ(batched.forms(), interned.forms()) << c.name;
+    EXPECT_EQ(batched.SharesForms(), c.shares) << c.name;
     EXPECT_EQ(interned.SharesForms(), c.shares) << c.name;
     if (c.stops_looking) {
       EXPECT_GT(interned.forms(), c.forms_if_all_shared) << c.name;
