@@ -12,6 +12,8 @@
 #include <sys/mman.h>
 #endif
 
+#include "pacing/rest.h"
+
 namespace memory {
 namespace {
 
@@ -91,11 +93,14 @@ namespace {
 // page to make present, and with eight at a call a thread that allocated
 // or met a page fault meanwhile waited up to 190 ms on the development
 // machine (40 ms with one); the calls themselves cost next to nothing.
+// A gigabyte keeps a core busy for a second or more, so the thread rests
+// when due (pacing::RestIfDue).
 void PopulateInSteps(std::uintptr_t begin, std::uintptr_t end) noexcept {
   constexpr std::size_t kStep = kHugePage;
   for (std::uintptr_t at = begin; at < end; at += kStep) {
     ::madvise(reinterpret_cast<void*>(at), std::min<std::uintptr_t>(kStep, end - at),
               MADV_POPULATE_WRITE);
+    pacing::RestIfDue();
   }
 }
 

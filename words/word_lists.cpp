@@ -20,6 +20,7 @@
 #endif
 
 #include "memory/big_buffer.h"
+#include "pacing/rest.h"
 #include "words/word_keys.h"
 
 namespace words {
@@ -841,11 +842,14 @@ void IsolateWordsInPieces(std::string_view text, const std::vector<std::size_t>&
   // first piece's words and the others' appended later are never moved.
   out.ReserveInterned(out.size() + text.size() / (kMinWordLength + 1) + ends.size(),
                       out.byte_size() + text.size());
+  // Between pieces a thread rests when due (pacing::RestIfDue): a long text
+  // keeps every core busy for seconds.
   const auto scan = [&](std::size_t from, std::size_t to, PackedStrings& list) {
     while (from < to) {
       const std::size_t end = IsolateWordsPiece(text.substr(0, to), from, progress_bytes, list);
       done.fetch_add(end - from, std::memory_order_relaxed);
       from = end;
+      pacing::RestIfDue();
     }
   };
   // The first piece goes straight into `out`, every other into a list of its

@@ -1,0 +1,32 @@
+// Long work that leaves a virtual machine's CPUs to it.
+//
+// Some hypervisors take a virtual CPU away for about 100 ms when it has
+// computed for a while without ever idling, and whatever else was to run on
+// it waits as long: the window's thread too, whose pause then shows. On the
+// development machine, a 2-core virtual machine, two threads computing
+// without a break saw 100 ms holes in their own clocks about once a second,
+// and a thread sleeping 1 ms at a time overslept by as much at the same
+// moments, even at real-time priority. Threads that slept 1 ms after every
+// 50 or 100 ms of work saw none in minutes; after every 200 ms, or for 0.1 ms
+// (which the kernel spends polling, not idle), they still did.
+//
+// So threads of long work call RestIfDue between steps of a few
+// milliseconds. In a virtual machine it sleeps 1 ms once the thread has
+// worked kWorkBetweenRests since it last rested (or first called it), which
+// costs the work about 2%; on a machine of its own it does nothing.
+#pragma once
+
+#include <chrono>
+
+namespace pacing {
+
+inline constexpr std::chrono::milliseconds kWorkBetweenRests{50};
+inline constexpr std::chrono::milliseconds kRest{1};
+
+// Whether the processor says that a hypervisor runs this program.
+bool InVirtualMachine();
+
+// Sleeps for kRest when due, as above; answers whether it did.
+bool RestIfDue();
+
+}  // namespace pacing
