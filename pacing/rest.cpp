@@ -1,5 +1,7 @@
 #include "pacing/rest.h"
 
+#include <time.h>
+
 #include <thread>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -21,14 +23,26 @@ bool InVirtualMachine() {
 #endif
 }
 
+namespace {
+
+// The processor time this thread has used.
+std::chrono::nanoseconds ThreadTime() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+}  // namespace
+
 bool RestIfDue() {
   if (!InVirtualMachine()) return false;
-  using Clock = std::chrono::steady_clock;
-  // When this thread last rested, or first asked.
-  thread_local Clock::time_point rested = Clock::now();
-  if (Clock::now() - rested < kWorkBetweenRests) return false;
+  // This thread's processor time when it last rested or first asked: time
+  // it spent waiting or asleep in between does not count as work.
+  thread_local std::chrono::nanoseconds rested = ThreadTime();
+  const std::chrono::nanoseconds now = ThreadTime();
+  if (now - rested < kWorkBetweenRests) return false;
   std::this_thread::sleep_for(kRest);
-  rested = Clock::now();
+  rested = now;
   return true;
 }
 

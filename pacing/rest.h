@@ -12,8 +12,10 @@
 //
 // So threads of long work call RestIfDue between steps of a few
 // milliseconds. In a virtual machine it sleeps 1 ms once the thread has
-// worked kWorkBetweenRests since it last rested (or first called it), which
-// costs the work about 2%; on a machine of its own it does nothing.
+// computed for kWorkBetweenRests of processor time since it last rested (or
+// first called it), which costs the work about 2%; time spent waiting does
+// not count, so a thread that calls it after idling does not rest for that.
+// On a machine of its own it does nothing.
 #pragma once
 
 #include <chrono>

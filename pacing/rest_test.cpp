@@ -1,6 +1,7 @@
 #include "pacing/rest.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <chrono>
 #include <thread>
@@ -8,28 +9,32 @@
 namespace pacing {
 namespace {
 
-// A thread that works without a break for 300 ms, asking every 100 us, rests
-// every 50 ms or so in a virtual machine, never first thing, and never on a
-// machine of its own. The bounds leave room for a loaded test machine: the
-// clock goes on while the thread waits for a CPU, and a late ask still rests
-// only once.
+std::chrono::nanoseconds ThreadTime() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// A thread that idles first, then computes for 300 ms of processor time,
+// asking every 100 us or so: in a virtual machine it rests every 50 ms of
+// that work, never for the idle time nor first thing; on a machine of its
+// own, never. Counting processor time, not the clock, the rests do not
+// depend on how loaded the test machine is.
 TEST(RestTest, RestsAfterEachStretchOfWorkOnlyInAVirtualMachine) {
   int rests = 0;
-  bool rested_first = true;
+  bool rested_first = true, rested_after_idling = true;
   std::thread worker([&] {
     rested_first = RestIfDue();
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(300)) {
-      const auto step = std::chrono::steady_clock::now();
-      while (std::chrono::steady_clock::now() - step < std::chrono::microseconds(100)) {
-      }
-      rests += RestIfDue() ? 1 : 0;
-    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    rested_after_idling = RestIfDue();
+    const std::chrono::nanoseconds start = ThreadTime();
+    while (ThreadTime() - start < std::chrono::milliseconds(300)) rests += RestIfDue() ? 1 : 0;
   });
   worker.join();
   EXPECT_FALSE(rested_first);
+  EXPECT_FALSE(rested_after_idling);
   if (InVirtualMachine()) {
-    EXPECT_GE(rests, 2);
+    EXPECT_GE(rests, 5);
     EXPECT_LE(rests, 6);
   } else {
     EXPECT_EQ(rests, 0);
