@@ -112,9 +112,9 @@ inline PackedStrings::Sketch PackedStrings::SketchInPlace(std::string_view item)
   // length, which in prose no branch predictor foresees.
   const std::size_t n = item.size();
   const std::uint64_t head = Load8(item.data()) & kLowBytes[std::min<std::size_t>(n, 8)];
-  // All ones for an item of more than eight bytes, else zero. Written as a
-  // condition instead, the tail became a branch, which the compiler chose
-  // and which missed for about half the words.
+  // All ones for an item of more than eight bytes, else zero: written as a
+  // condition, the tail became a branch on the length after all (the
+  // compiler's choice), and isolating prose took 7 to 16% longer.
   const std::size_t longer = std::size_t{0} - static_cast<std::size_t>(n > 8);
   const std::uint64_t tail = Load8(item.data() + ((n - 8) & longer)) & longer;
   return {head, tail, HashBytes(item, head, tail)};

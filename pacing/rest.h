@@ -1,4 +1,4 @@
-// Long work that leaves a virtual machine's CPUs to it.
+// Pacing long work, so that a virtual machine keeps its CPUs.
 //
 // Some hypervisors take a virtual CPU away for about 100 ms when it has
 // computed for a while without ever idling, and whatever else was to run on
@@ -7,8 +7,8 @@
 // without a break saw 100 ms holes in their own clocks about once a second,
 // and a thread sleeping 1 ms at a time overslept by as much at the same
 // moments, even at real-time priority. Threads that slept 1 ms after every
-// 50 or 100 ms of work saw none in minutes; after every 200 ms, or for 0.1 ms
-// (which the kernel spends polling, not idle), they still did.
+// 50 or 100 ms of work saw none (in 75 and 30 s of runs); after every 200 ms,
+// or for 0.1 ms (which the kernel spends polling, not idle), they still did.
 //
 // So threads of long work call RestIfDue between steps of a few
 // milliseconds. In a virtual machine it sleeps 1 ms once the thread has
