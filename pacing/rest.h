@@ -7,7 +7,7 @@
 // without a break saw 100 ms holes in their own clocks about once a second,
 // and a thread sleeping 1 ms at a time overslept by as much at the same
 // moments, even at real-time priority. Threads that slept 1 ms after every
-// 50 or 100 ms of work saw none (in 75 and 30 s of runs); after every 200 ms,
+// 50 or 100 ms of work saw none (in 45 and 30 s of runs); after every 200 ms,
 // or for 0.1 ms (which the kernel spends polling, not idle), they still did.
 //
 // So threads of long work call RestIfDue between steps of a few
