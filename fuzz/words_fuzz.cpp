@@ -1,8 +1,8 @@
 // Any text: the words listed are exactly those of a plain scan, a byte at a
 // time with the delimiters written out by hand, by the baseline scan and by
-// the machine's best alike; cutting the text into
-// pieces lists the same words, and so does scanning 1 to 8 pieces at once,
-// cut anywhere, each on a thread of its own.
+// the machine's best alike; cutting the text into pieces lists the same
+// words, and so does scanning 1 to 8 pieces at once, cut anywhere, each on a
+// thread of its own.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>

@@ -617,29 +617,28 @@ constexpr HalfClasses MakeHalfClasses() {
 }
 constexpr HalfClasses kHalfClasses = MakeHalfClasses();
 
-[[gnu::target("avx2")]] inline std::uint64_t Avx2BlockMask(const unsigned char* p) {
-  const __m256i high_class = _mm256_broadcastsi128_si256(
-      _mm_load_si128(reinterpret_cast<const __m128i*>(kHalfClasses.high.data())));
-  const __m256i low_class = _mm256_broadcastsi128_si256(
-      _mm_load_si128(reinterpret_cast<const __m128i*>(kHalfClasses.low.data())));
-  const __m256i low_half = _mm256_set1_epi8(0x0F);
-  std::uint64_t word_bytes = 0;
-  for (int k = 0; k < 2; ++k) {
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
-    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), low_half);
-    const __m256i low = _mm256_and_si256(x, low_half);
-    const __m256i shared = _mm256_and_si256(_mm256_shuffle_epi8(high_class, high),
-                                            _mm256_shuffle_epi8(low_class, low));
-    const __m256i none = _mm256_cmpeq_epi8(shared, _mm256_setzero_si256());
-    word_bytes |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(none)))
-                  << (32 * k);
-  }
-  return ~word_bytes;
-}
-
+// The AVX2 block mask, as a callable for ScanForWords: a struct, so that its
+// operator carries the target that inlining it needs.
 struct Avx2Mask {
   [[gnu::target("avx2")]] std::uint64_t operator()(const unsigned char* p) const {
-    return Avx2BlockMask(p);
+    const __m256i high_class = _mm256_broadcastsi128_si256(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(kHalfClasses.high.data())));
+    const __m256i low_class = _mm256_broadcastsi128_si256(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(kHalfClasses.low.data())));
+    const __m256i low_half = _mm256_set1_epi8(0x0F);
+    std::uint64_t word_bytes = 0;
+    for (int k = 0; k < 2; ++k) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+      const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), low_half);
+      const __m256i low = _mm256_and_si256(x, low_half);
+      const __m256i shared = _mm256_and_si256(_mm256_shuffle_epi8(high_class, high),
+                                              _mm256_shuffle_epi8(low_class, low));
+      const __m256i none = _mm256_cmpeq_epi8(shared, _mm256_setzero_si256());
+      word_bytes |=
+          static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(none)))
+          << (32 * k);
+    }
+    return ~word_bytes;
   }
 };
 #endif
@@ -698,7 +697,7 @@ std::uint64_t DelimiterMaskSse2(const unsigned char* p) { return BaselineBlockMa
 
 #if defined(__x86_64__)
 [[gnu::target("avx2")]] std::uint64_t DelimiterMaskAvx2(const unsigned char* p) {
-  return Avx2BlockMask(p);
+  return Avx2Mask()(p);
 }
 #endif
 
