@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#include "pacing/rest.h"
 
 namespace encoding {
 namespace {
@@ -64,6 +67,18 @@ std::size_t DecodeUtf8(const unsigned char* p, std::size_t n, char32_t& cp) {
   return len;
 }
 
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+std::uint64_t Load8(const unsigned char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+// The passes over a whole text go a mebibyte at a time and rest between
+// (pacing::RestIfDue): a file of a gigabyte keeps a core busy for a second.
+constexpr std::size_t kStep = std::size_t{1} << 20;
+
 }  // namespace
 
 const std::array<char16_t, 256> kWindows1252Characters = MakeDecodeTable();
@@ -78,26 +93,27 @@ bool LooksLikeUtf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   bool non_ascii = false;
-  for (std::size_t i = 0; i < n;) {
-    // Most of any text is ASCII: eight bytes at a time while no byte has its
-    // high bit set.
-    if (i + 8 <= n) {
-      std::uint64_t eight;
-      std::memcpy(&eight, p + i, 8);
-      if ((eight & 0x8080808080808080ULL) == 0) {
-        i += 8;
+  for (std::size_t i = 0; i < n; pacing::RestIfDue()) {
+    for (const std::size_t stop = std::min(n, i + kStep); i < stop;) {
+      // Most of any text is ASCII: eight bytes at a time, up to the first
+      // with its high bit set.
+      if (i + 8 <= n) {
+        const std::uint64_t high = Load8(p + i) & kHighBits;
+        if (high == 0) {
+          i += 8;
+          continue;
+        }
+        i += static_cast<std::size_t>(std::countr_zero(high)) / 8;
+      } else if (p[i] < 0x80) {
+        ++i;
         continue;
       }
+      char32_t cp;
+      const std::size_t len = DecodeUtf8(p + i, n - i, cp);
+      if (len == 0) return false;
+      non_ascii = true;
+      i += len;
     }
-    if (p[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    char32_t cp;
-    const std::size_t len = DecodeUtf8(p + i, n - i, cp);
-    if (len == 0) return false;
-    non_ascii = true;
-    i += len;
   }
   return non_ascii;
 }
@@ -109,16 +125,34 @@ std::string Utf8ToWindows1252(std::string utf8) {
   auto* p = reinterpret_cast<unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
   std::size_t out = 0;
-  for (std::size_t i = skip; i < n;) {
-    char32_t cp;
-    std::size_t len = DecodeUtf8(p + i, n - i, cp);
-    if (len == 0) {  // not expected for checked input; never loop forever
-      cp = U'?';
-      len = 1;
+  for (std::size_t i = skip; i < n; pacing::RestIfDue()) {
+    for (const std::size_t stop = std::min(n, i + kStep); i < stop;) {
+      // Runs of ASCII move eight bytes at a time, then up to the first byte
+      // with its high bit set.
+      if (i + 8 <= n) {
+        const std::uint64_t eight = Load8(p + i);
+        const std::uint64_t high = eight & kHighBits;
+        if (high == 0) {
+          std::memcpy(p + out, &eight, 8);  // out <= i: over bytes read
+          out += 8;
+          i += 8;
+          continue;
+        }
+        const auto ascii = static_cast<std::size_t>(std::countr_zero(high)) / 8;
+        std::memmove(p + out, p + i, ascii);
+        out += ascii;
+        i += ascii;
+      }
+      char32_t cp;
+      std::size_t len = DecodeUtf8(p + i, n - i, cp);
+      if (len == 0) {  // not expected for checked input; never loop forever
+        cp = U'?';
+        len = 1;
+      }
+      const int byte = UnicodeToWindows1252(cp);
+      p[out++] = byte == kNoByte ? '?' : static_cast<unsigned char>(byte);
+      i += len;
     }
-    const int byte = UnicodeToWindows1252(cp);
-    p[out++] = byte == kNoByte ? '?' : static_cast<unsigned char>(byte);
-    i += len;
   }
   utf8.resize(out);
   return utf8;

@@ -124,5 +124,45 @@ TEST(Utf8Test, ConvertsToWindows1252) {
   EXPECT_EQ(Utf8ToWindows1252("\xc4\x80x\xf0\x9f\x98\x80"), "?x?");
 }
 
+// Runs of ASCII are taken several bytes at a time: a character anywhere
+// among them, the first byte of the text or the last, after a byte-order
+// mark or not, and across the steps a long text is read in, must come out
+// where it stood.
+TEST(Utf8Test, FindsEveryCharacterAmongAscii) {
+  struct Case {
+    std::string_view utf8;  // one character, or a byte that is none
+    std::string_view byte;  // its Windows-1252 byte; empty if not UTF-8
+  };
+  const Case cases[] = {
+      {"\xc3\xa0", "\xe0"},       // à, two bytes
+      {"\xe2\x82\xac", "\x80"},   // €, three
+      {"\xf0\x9f\x98\x80", "?"},  // an emoji, four
+      {"\xe0", ""},               // Windows-1252 à
+      {"\xc3", ""},               // cut short
+  };
+  for (const Case& c : cases) {
+    for (std::size_t before = 0; before <= 17; ++before) {
+      for (std::size_t after : {0, 1, 7, 8, 9, 16}) {
+        for (std::string_view bom : {"", "\xEF\xBB\xBF"}) {
+          const std::string text = std::string(bom) + std::string(before, 'a') +
+                                   std::string(c.utf8) + std::string(after, 'b');
+          SCOPED_TRACE(testing::PrintToString(text));
+          ASSERT_EQ(LooksLikeUtf8(text), !c.byte.empty());
+          if (c.byte.empty()) continue;
+          EXPECT_EQ(Utf8ToWindows1252(text),
+                    std::string(before, 'a') + std::string(c.byte) + std::string(after, 'b'));
+        }
+      }
+    }
+  }
+  const std::size_t mebibyte = std::size_t{1} << 20;
+  for (std::size_t at : {mebibyte - 1, mebibyte, mebibyte + 3}) {
+    const std::string text = std::string(at, 'a') + "\xc3\xa0" + std::string(30, 'b');
+    EXPECT_TRUE(LooksLikeUtf8(text));
+    EXPECT_EQ(Utf8ToWindows1252(text), std::string(at, 'a') + "\xe0" + std::string(30, 'b'));
+    EXPECT_FALSE(LooksLikeUtf8(text + std::string(at, 'c') + "\xe0"));
+  }
+}
+
 }  // namespace
 }  // namespace encoding

@@ -4,9 +4,15 @@
 #include <array>
 #include <string>
 
+#include "pacing/rest.h"
 #include "text_editing/line_breaks.h"
 
 namespace text_editing {
+namespace {
+
+constexpr std::size_t kSpansBetweenRests = (std::size_t{1} << 20) / LineIndex::kSpan;
+
+}  // namespace
 
 bool LineIndex::Build(std::string_view text) {
   const std::size_t count = text.size() / kSpan + 8;
@@ -21,6 +27,9 @@ bool LineIndex::Build(std::string_view text) {
     line_feeds += counter.Count(text.substr(offset, kSpan));
     offset += kSpan;
     before.push_back({offset, line_feeds});
+    // A text of a gigabyte keeps the core busy for a tenth of a second: it
+    // rests between mebibytes (pacing::RestIfDue).
+    if (before.size() % kSpansBetweenRests == 0) pacing::RestIfDue();
   }
   line_feeds += counter.Count(text.substr(offset));
   before_.swap(before);

@@ -11,6 +11,7 @@
 
 #include "encoding/windows1252.h"
 #include "memory/big_buffer.h"
+#include "pacing/rest.h"
 #include "text_editing/line_breaks.h"
 
 namespace text_loading {
@@ -24,6 +25,10 @@ constexpr int kNotReady = 21;
 constexpr int kReadFault = 30;
 constexpr int kSharingViolation = 32;
 constexpr int kOtherError = 1117;
+
+// The passes over a whole file rest (pacing::RestIfDue) after each step of
+// this many bytes: a file of a gigabyte keeps a core busy for a second.
+constexpr std::size_t kStep = std::size_t{1} << 20;
 
 int CodeForErrno(int error) {
   switch (error) {
@@ -85,12 +90,17 @@ std::size_t DropCarriageReturns(char* text, std::size_t size) {
   char* out = static_cast<char*>(std::memchr(text, '\r', size));
   if (out == nullptr) return size;
   const char* const end = text + size;
+  const char* rested = out;
   for (const char* in = out + 1; in < end;) {
     const auto* cr = static_cast<const char*>(std::memchr(in, '\r', end - in));
     const char* const stop = cr == nullptr ? end : cr;
     std::memmove(out, in, stop - in);
     out += stop - in;
     in = stop + 1;
+    if (in - rested >= static_cast<std::ptrdiff_t>(kStep)) {
+      pacing::RestIfDue();
+      rested = in;
+    }
   }
   return out - text;
 }
@@ -106,6 +116,7 @@ void PutCrBeforeLf(char* text, std::size_t size, bool open_last_line, std::size_
     out -= 2;
     std::memcpy(out, "\r\n", 2);
   }
+  std::size_t rested = size;
   for (std::size_t end = size; out != text + end;) {
     const auto* lf = static_cast<const char*>(::memrchr(text, '\n', end));
     const std::size_t start = lf == nullptr ? 0 : static_cast<std::size_t>(lf - text) + 1;
@@ -115,6 +126,10 @@ void PutCrBeforeLf(char* text, std::size_t size, bool open_last_line, std::size_
     out -= 2;
     std::memcpy(out, "\r\n", 2);
     end = start - 1;
+    if (rested - end >= kStep) {
+      pacing::RestIfDue();
+      rested = end;
+    }
   }
 }
 
@@ -163,6 +178,7 @@ std::string ReadAll(const std::string& path, std::size_t max_size) {
     }
     if (n == 0) break;
     if (text.size() > max_size) throw EOutOfMemory();
+    pacing::RestIfDue();
   }
   return text;
 }
@@ -197,7 +213,11 @@ std::string CutLines(std::string text, std::size_t max_text_size) {
   // Bytes after the last LF form one more line, even CRs alone.
   const bool open_last_line = !text.empty() && text.back() != '\n';
   text_editing::CrLfCounter counter;
-  const std::size_t line_feeds = counter.Count(text);
+  std::size_t line_feeds = 0;
+  for (std::size_t at = 0; at < text.size(); at += kStep) {
+    line_feeds += counter.Count(std::string_view(text).substr(at, kStep));
+    pacing::RestIfDue();
+  }
   // A file written with CR LF (the common case on Windows) is its own text,
   // but perhaps for the last line's break.
   const bool in_cr_lf_form = counter.InCrLfForm();

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include "test_support/samples.h"
 #include "test_support/write_lock_holder.h"
@@ -90,6 +91,49 @@ INSTANTIATE_TEST_SUITE_P(
                  "citt\xe0 \x93s\xec\x94\r\n"},
         LineCase{"Utf8WithoutAWindowsByte", "\xc4\x80\xf0\x9f\x98\x80 ok\n", "?? ok\r\n"}),
     [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+
+// The line rules, one byte at a time.
+std::string CutLinesSlowly(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\x1A'));
+  std::string text;
+  for (const char c : bytes) {
+    if (c == '\n') {
+      text += "\r\n";
+    } else if (c != '\r') {
+      text += c;
+    }
+  }
+  if (!bytes.empty() && bytes.back() != '\n') text += "\r\n";
+  return text;
+}
+
+// Texts of several mebibytes are read, cut and counted in steps: line
+// breaks of every form on either side of the steps' bounds, in files of one
+// form and of mixed ones, come out as the rules say.
+TEST(LoadTextFileTest, LongTextsFollowTheSameRules) {
+  const std::size_t mebibyte = std::size_t{1} << 20;
+  const std::vector<std::string_view> forms[] = {
+      {"\n"}, {"\r\n"}, {"\n", "\r\n"}, {"\n", "\r\n", "\r", "\r\r\n"}};
+  for (const std::vector<std::string_view>& breaks : forms) {
+    for (std::size_t offset = 0; offset < 4; ++offset) {
+      std::string bytes;
+      for (std::size_t line = 0; bytes.size() < 3 * mebibyte; ++line) {
+        bytes.append(line % 61 + (line % 7 == 0 ? 0 : 1), 'a' + line % 26);
+        // Near each mebibyte, a break starts one byte before the bound or on
+        // it, of each kind in turn.
+        const std::size_t to_bound = mebibyte - bytes.size() % mebibyte;
+        if (to_bound < 4) bytes.append(to_bound - 1 + offset % 2, 'z');
+        bytes += breaks[(line + offset) % breaks.size()];
+      }
+      if (offset == 3) bytes += "coda";
+      SCOPED_TRACE(testing::Message() << breaks.size() << " kinds of break, offset " << offset);
+      const std::string expected = CutLinesSlowly(bytes);
+      EXPECT_TRUE(CutLines(bytes) == expected);
+      TempDir dir;
+      EXPECT_TRUE(LoadTextFile(dir.Write("long.txt", bytes)) == expected);
+    }
+  }
+}
 
 TEST(LoadTextFileTest, OneItalianTextInBothEncodingsLoadsTheSame) {
   TempDir dir;
