@@ -16,6 +16,7 @@
 
 #include "components/application.h"
 #include "components/windows1252_text.h"
+#include "pacing/rest.h"
 
 namespace components {
 namespace {
@@ -168,6 +169,9 @@ bool RunInPieces(std::string_view label, std::size_t total, bool cancellable, co
   for (std::size_t done = 0; done < total;) {
     done = step(done);
     if (!progress.Update(done, total)) return false;
+    // Turning the event loop is no idling: a virtual machine's host takes
+    // the core from a thread that computes for seconds, windows and all.
+    pacing::RestIfDue();
   }
   return true;
 }

@@ -33,7 +33,8 @@ bool Busy();
 
 // Work on this thread, a piece at a time. `step(done)` does the piece that
 // starts at `done` (of `total`) and answers the new amount done; it is called
-// until that reaches `total`, and the event loop turns between pieces.
+// until that reaches `total`, and the event loop turns between pieces (and
+// the thread rests when due, pacing::RestIfDue).
 // The progress dialog has an "Annulla" button when `cancellable`; answers
 // false when the user cancelled, and the work then stopped between pieces.
 using Step = std::function<std::size_t(std::size_t done)>;

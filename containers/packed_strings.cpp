@@ -336,6 +336,9 @@ void PackedStrings::AppendAndEmpty(PackedStrings&& other) {
 std::size_t PackedStrings::ByteSize(std::size_t first, std::size_t last) const {
   if (first >= last) return 0;
   if (!shares_) return ends_.data()[last - 1] - (first == 0 ? 0 : ends_.data()[first - 1]);
+  // The whole list's, kept as it grows: copying all of a list of 80 million
+  // words asks for it first, and summing them took the window 80 ms.
+  if (first == 0 && last == size()) return item_bytes_;
   std::size_t bytes = 0;
   for (std::size_t i = first; i < last; ++i) bytes += (*this)[i].size();
   return bytes;
