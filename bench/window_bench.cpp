@@ -8,7 +8,9 @@
 // "Ordina " has the most to do (and "Copia con le frequenze" copies the most),
 // or window_bench --shapes for the texts that are hardest on the memo, or
 // window_bench --show [megabytes...] (default 100) for "Mostra nel testo" on a
-// word that stands only at the very end of the text. With --listen first, a
+// word that stands only at the very end of the text. With --utf8 first, the
+// prose's file is written in UTF-8, as text editors on Linux write it, and
+// "Apri..." converts it. With --listen first, a
 // screen reader's stand-in hears every announcement of the text box (each
 // text turned into UTF-8, as the accessibility bus does); run under a real one
 // by starting it with the accessibility bus up and
@@ -44,6 +46,7 @@
 #include "components/text_box.h"
 #include "components/text_box_accessible.h"
 #include "components/windows1252_text.h"
+#include "encoding/windows1252.h"
 
 namespace {
 
@@ -167,6 +170,26 @@ void Listen() {
 
 bool listening = false;
 
+// The bytes of Windows-1252 text in UTF-8.
+std::string ToUtf8(std::string_view windows1252) {
+  std::string utf8;
+  utf8.reserve(windows1252.size() + windows1252.size() / 16);
+  for (const char byte : windows1252) {
+    const char16_t c = encoding::Windows1252ToUnicode(static_cast<unsigned char>(byte));
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+      utf8 += static_cast<char>(0xC0 | c >> 6);
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xE0 | c >> 12);
+      utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return utf8;
+}
+
 void ReportHeard() {
   if (listening) {
     std::printf("  %-14s %8ld events heard, the longest %lld characters, %lld bytes in all\n", "",
@@ -234,13 +257,26 @@ void MemoWork(components::TextBox* box) {
               static_cast<std::size_t>(box->Selection().Normalized().size()));
 }
 
-// Writes `text` to `path` and makes the file dialog of "Apri..." pick it.
+// Writes `text` to `path`, in UTF-8 if `utf8` (a mebibyte at a time, so that
+// the peak memory stays the text's), and makes the file dialog of "Apri..."
+// pick it.
 // The file goes to the disk first, as a file that a person picks has long
 // been: the file dialog saves its settings as it closes, syncing them to the
 // disk, and that sync would otherwise wait on the writing of this text.
-void OfferFile(components::TApplication& application, const QString& path, std::string_view text) {
+void OfferFile(components::TApplication& application, const QString& path, std::string_view text,
+               bool utf8 = false) {
   const std::string name = path.toStdString();
-  std::ofstream(name, std::ios::binary | std::ios::trunc).write(text.data(), std::ssize(text));
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  for (std::size_t at = 0; at < text.size(); at += std::size_t{1} << 20) {
+    const std::string_view piece = text.substr(at, std::size_t{1} << 20);
+    if (utf8) {
+      const std::string converted = ToUtf8(piece);
+      out.write(converted.data(), std::ssize(converted));
+    } else {
+      out.write(piece.data(), std::ssize(piece));
+    }
+  }
+  out.close();
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
     ::fsync(fd);
@@ -375,6 +411,12 @@ int main(int argc, char** argv) {
     --argc;
     ++argv;
   }
+  bool utf8 = false;
+  if (argc > 1 && std::string_view(argv[1]) == "--utf8") {
+    utf8 = true;
+    --argc;
+    ++argv;
+  }
   if (argc > 1 && std::string_view(argv[1]) == "--shapes") {
     HardShapes(application, dir);
     return 0;
@@ -394,12 +436,12 @@ int main(int argc, char** argv) {
   for (int a = 1; a < argc || a == 1; ++a) {
     const std::size_t megabytes = a < argc ? std::strtoul(argv[a], nullptr, 10) : 10;
     const QString file = dir.filePath(QString("prose-%1.txt").arg(megabytes));
-    OfferFile(application, file, bench::MakeProse(megabytes << 20));
+    OfferFile(application, file, bench::MakeProse(megabytes << 20), utf8);
     const double floor = FloorMilliseconds(file);
     TForm1 form;
     form.Show();
     QApplication::processEvents();
-    std::printf("%zu MB of text:\n", megabytes);
+    std::printf("%zu MB of text%s:\n", megabytes, utf8 ? ", its file in UTF-8" : "");
     const double load = Time("Apri...", [&] { form.Apri1.Click(); });
     ReportHeard();
     MemoWork(form.Memo1.Editor());
