@@ -69,6 +69,9 @@ std::size_t DecodeUtf8(const unsigned char* p, std::size_t n, char32_t& cp) {
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 
+// Eight bytes as a word, the first in its lowest bits on the little-endian
+// machines this runs on: the first byte with its high bit set is then the
+// lowest bit of the word masked by kHighBits.
 std::uint64_t Load8(const unsigned char* p) {
   std::uint64_t word;
   std::memcpy(&word, p, 8);
@@ -89,7 +92,9 @@ int UnicodeToWindows1252(char32_t code_point) {
   return it == kHigh.end() ? kNoByte : static_cast<int>(0x80 + (it - kHigh.begin()));
 }
 
-bool LooksLikeUtf8(std::string_view bytes) {
+bool LooksLikeUtf8(std::string_view bytes) { return FormOfUtf8(bytes) == Utf8Form::kNonAscii; }
+
+Utf8Form FormOfUtf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   bool non_ascii = false;
@@ -110,20 +115,26 @@ bool LooksLikeUtf8(std::string_view bytes) {
       }
       char32_t cp;
       const std::size_t len = DecodeUtf8(p + i, n - i, cp);
-      if (len == 0) return false;
+      if (len == 0) return Utf8Form::kMalformed;
       non_ascii = true;
       i += len;
     }
   }
-  return non_ascii;
+  return non_ascii ? Utf8Form::kNonAscii : Utf8Form::kAscii;
 }
 
 std::string Utf8ToWindows1252(std::string utf8) {
+  utf8.resize(Utf8ToWindows1252InPlace(utf8.data(), utf8.size(), /*at_start=*/true));
+  return utf8;
+}
+
+std::size_t Utf8ToWindows1252InPlace(char* data, std::size_t size, bool at_start) {
   // No character's byte takes more room than its UTF-8, so the bytes are
   // written over the ones already read.
-  const std::size_t skip = std::string_view(utf8).starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  auto* p = reinterpret_cast<unsigned char*>(utf8.data());
-  const std::size_t n = utf8.size();
+  const std::size_t skip =
+      at_start && std::string_view(data, size).starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  auto* p = reinterpret_cast<unsigned char*>(data);
+  const std::size_t n = size;
   std::size_t out = 0;
   for (std::size_t i = skip; i < n; pacing::RestIfDue()) {
     for (const std::size_t stop = std::min(n, i + kStep); i < stop;) {
@@ -154,8 +165,7 @@ std::string Utf8ToWindows1252(std::string utf8) {
       i += len;
     }
   }
-  utf8.resize(out);
-  return utf8;
+  return out;
 }
 
 }  // namespace encoding

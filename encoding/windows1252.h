@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -29,9 +30,20 @@ int UnicodeToWindows1252(char32_t code_point);
 // almost never form valid sequences.
 bool LooksLikeUtf8(std::string_view bytes);
 
+// The same, told apart for a text checked in parts: malformed, well-formed
+// and all ASCII, or well-formed with a non-ASCII character (LooksLikeUtf8).
+enum class Utf8Form { kMalformed, kAscii, kNonAscii };
+Utf8Form FormOfUtf8(std::string_view bytes);
+
 // Converts well-formed UTF-8 to Windows-1252. A leading byte-order mark is
 // dropped; each character without a byte becomes one "?". The result takes
 // the memory of `utf8`: no character needs more bytes than its UTF-8.
 std::string Utf8ToWindows1252(std::string utf8);
+
+// The same over data[0, size), for a text converted in parts: the bytes are
+// written over the UTF-8 from data[0], and their count is answered. A
+// byte-order mark is dropped only when `at_start` (in the middle of a text it
+// is a character without a byte).
+std::size_t Utf8ToWindows1252InPlace(char* data, std::size_t size, bool at_start);
 
 }  // namespace encoding

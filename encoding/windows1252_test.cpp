@@ -116,12 +116,26 @@ TEST(Utf8Test, TellsUtf8FromWindows1252) {
   EXPECT_FALSE(LooksLikeUtf8("citt\xc3"));          // cut short
 }
 
+TEST(Utf8Test, TellsAsciiFromMalformed) {
+  EXPECT_EQ(FormOfUtf8(""), Utf8Form::kAscii);
+  EXPECT_EQ(FormOfUtf8("plain ascii"), Utf8Form::kAscii);
+  EXPECT_EQ(FormOfUtf8("citt\xc3\xa0"), Utf8Form::kNonAscii);
+  EXPECT_EQ(FormOfUtf8("citt\xe0"), Utf8Form::kMalformed);
+  EXPECT_EQ(FormOfUtf8("\xa0 resto"), Utf8Form::kMalformed);  // begins inside a character
+}
+
 TEST(Utf8Test, ConvertsToWindows1252) {
   EXPECT_EQ(Utf8ToWindows1252("\xEF\xBB\xBF"
                               "citt\xc3\xa0 \xe2\x80\x9cvia\xe2\x80\x9d \xe2\x82\xac"),
             "citt\xe0 \x93via\x94 \x80");
   // A letter Windows-1252 lacks and an emoji: one "?" each.
   EXPECT_EQ(Utf8ToWindows1252("\xc4\x80x\xf0\x9f\x98\x80"), "?x?");
+  // A part of a text that is not its start keeps a byte-order mark, which
+  // has no byte.
+  std::string part = "\xEF\xBB\xBF\xc3\xa0";
+  EXPECT_EQ(part.substr(0, Utf8ToWindows1252InPlace(part.data(), part.size(), false)), "?\xe0");
+  part = "\xEF\xBB\xBF\xc3\xa0";
+  EXPECT_EQ(part.substr(0, Utf8ToWindows1252InPlace(part.data(), part.size(), true)), "\xe0");
 }
 
 // Runs of ASCII are taken several bytes at a time: a character anywhere

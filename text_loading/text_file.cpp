@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "encoding/windows1252.h"
@@ -183,6 +186,65 @@ std::string ReadAll(const std::string& path, std::size_t max_size) {
   return text;
 }
 
+// Runs `a` on a thread of its own and `b` on this one, at once; both here,
+// one after the other, when no thread can be had. Neither may throw.
+template <class A, class B>
+void BothAtOnce(const A& a, const B& b) {
+  std::jthread other;
+  try {
+    other = std::jthread(a);
+  } catch (const std::system_error&) {
+    a();
+  }
+  b();
+}
+
+// Where to cut a text in two for the UTF-8 passes: at its middle, moved on
+// past continuation bytes, so that no character of well-formed UTF-8 is cut.
+// Never more than three: four in a row are never well-formed, wherever the
+// cut.
+std::size_t CutBetweenCharacters(std::string_view bytes) {
+  std::size_t cut = bytes.size() / 2;
+  for (int i = 0; i < 3 && cut < bytes.size() && (static_cast<unsigned char>(bytes[cut]) >> 6) == 2;
+       ++i) {
+    ++cut;
+  }
+  return cut;
+}
+
+// The bytes, converted to Windows-1252 if they are UTF-8 (LooksLikeUtf8).
+// A large file is checked and converted in two halves at once, each over
+// itself; the second half's bytes then move down after the first's.
+std::string FromUtf8IfUtf8(std::string bytes) {
+  constexpr std::size_t kTwoHalvesFrom = std::size_t{8} << 20;
+  if (bytes.size() < kTwoHalvesFrom || std::thread::hardware_concurrency() < 2) {
+    if (encoding::LooksLikeUtf8(bytes)) return encoding::Utf8ToWindows1252(std::move(bytes));
+    return bytes;
+  }
+  const std::string_view all(bytes);
+  const std::size_t cut = CutBetweenCharacters(all);
+  encoding::Utf8Form first = encoding::Utf8Form::kAscii, second = first;
+  BothAtOnce([&] { second = encoding::FormOfUtf8(all.substr(cut)); },
+             [&] { first = encoding::FormOfUtf8(all.substr(0, cut)); });
+  using encoding::Utf8Form;
+  if (first == Utf8Form::kMalformed || second == Utf8Form::kMalformed ||
+      (first == Utf8Form::kAscii && second == Utf8Form::kAscii)) {
+    return bytes;
+  }
+  std::size_t first_size = 0, second_size = 0;
+  BothAtOnce(
+      [&] {
+        second_size = encoding::Utf8ToWindows1252InPlace(bytes.data() + cut, bytes.size() - cut,
+                                                         /*at_start=*/false);
+      },
+      [&] {
+        first_size = encoding::Utf8ToWindows1252InPlace(bytes.data(), cut, /*at_start=*/true);
+      });
+  std::memmove(bytes.data() + first_size, bytes.data() + cut, second_size);
+  bytes.resize(first_size + second_size);
+  return bytes;
+}
+
 }  // namespace
 
 std::string InOutErrorMessage(int code) {
@@ -239,8 +301,7 @@ std::string CutLines(std::string text, std::size_t max_text_size) {
 }
 
 std::string TextFromBytes(std::string bytes, std::size_t max_text_size) {
-  if (encoding::LooksLikeUtf8(bytes)) bytes = encoding::Utf8ToWindows1252(std::move(bytes));
-  return CutLines(std::move(bytes), max_text_size);
+  return CutLines(FromUtf8IfUtf8(std::move(bytes)), max_text_size);
 }
 
 std::string LoadTextFile(const std::string& path, std::size_t max_file_size,

@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "encoding/windows1252.h"
 #include "test_support/samples.h"
 #include "test_support/write_lock_holder.h"
 
@@ -147,6 +148,34 @@ TEST(LoadTextFileTest, OneItalianTextInBothEncodingsLoadsTheSame) {
       "et\xc3\xa0.\n";
   EXPECT_EQ(LoadTextFile(dir.Write("utf8.txt", utf8)), windows1252);
   EXPECT_EQ(LoadTextFile(dir.Write("windows1252.txt", windows1252)), windows1252);
+}
+
+// A large file is checked for UTF-8 and converted in two halves: a
+// character across the middle, a byte-order mark, non-ASCII characters or a
+// malformed byte in one half only, must come out as from one pass.
+TEST(LoadTextFileTest, LargeFilesAreTakenAsUtf8AsAWhole) {
+  const std::size_t half = std::size_t{5} << 20;
+  const std::string ascii(half, 'a');
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"AcrossTheMiddle", ascii.substr(1) + "\xe2\x82\xac" + ascii},
+      {"AcrossTheMiddleByOne", ascii + "\xc3\xa0" + ascii},
+      {"ByteOrderMark", "\xEF\xBB\xBF" + ascii + "\xc3\xa0" + ascii},
+      {"NonAsciiInTheFirstHalfOnly", "\xc3\xa0" + ascii + ascii},
+      {"NonAsciiInTheSecondHalfOnly", ascii + ascii + "\xc3\xa0"},
+      {"MalformedInTheSecondHalfOnly", "\xc3\xa0" + ascii + ascii + "\xe0"},
+      {"MalformedInTheFirstHalfOnly", "\xe0" + ascii + ascii + "\xc3\xa0"},
+      {"AllAscii", ascii + ascii},
+      {"ContinuationBytesAtTheMiddle", ascii + std::string(5, '\x80') + ascii},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string expected =
+        CutLines(encoding::LooksLikeUtf8(c.bytes) ? encoding::Utf8ToWindows1252(c.bytes) : c.bytes);
+    EXPECT_TRUE(TextFromBytes(c.bytes) == expected);
+  }
 }
 
 TEST(LoadTextFileTest, ReadsFilesThatReportNoSize) {
