@@ -1096,6 +1096,14 @@ WordOrderer::~WordOrderer() = default;
 std::size_t WordOrderer::Add(const PackedStrings& word_list, std::size_t from, std::size_t count) {
   from = std::min(from, word_list.size());
   const std::size_t end = from + std::min(count, word_list.size() - from);
+  TakeIn(word_list, from, end);
+  // The calling thread computes from piece to piece: a list of 80 million
+  // words keeps it busy for a third of a second.
+  pacing::RestIfDue();
+  return end;
+}
+
+void WordOrderer::TakeIn(const PackedStrings& word_list, std::size_t from, std::size_t end) {
   const HeldKeys& held = keys_->held;
   std::vector<KeySet>& fresh = keys_->fresh;
   const std::size_t parts = fresh.size();
@@ -1113,11 +1121,11 @@ std::size_t WordOrderer::Add(const PackedStrings& word_list, std::size_t from, s
     RunOnThreads(n, [&](std::size_t s) {
       tallies[s].Add(word_list, from + (end - from) * s / n, from + (end - from) * (s + 1) / n);
     });
-    return end;
+    return;
   }
   if (parts == 1) {
     AddWords(held, fresh[0], word_list, from, end);
-    return end;
+    return;
   }
   if (keys_->bounds.empty()) {
     keys_->room = kSplitWords / parts + 1;  // the longest stretch
@@ -1160,7 +1168,6 @@ std::size_t WordOrderer::Add(const PackedStrings& word_list, std::size_t from, s
       }
     });
   }
-  return end;
 }
 
 namespace {

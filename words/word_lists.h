@@ -130,6 +130,8 @@ class WordOrderer {
 
  private:
   struct Keys;
+  // Add's work on words [from, end).
+  void TakeIn(const PackedStrings& word_list, std::size_t from, std::size_t end);
   std::unique_ptr<Keys> keys_;
 };
 
