@@ -32,6 +32,9 @@ constexpr int kOtherError = 1117;
 // The passes over a whole file rest (pacing::RestIfDue) after each step of
 // this many bytes: a file of a gigabyte keeps a core busy for a second.
 constexpr std::size_t kStep = std::size_t{1} << 20;
+// From this size on, a text is checked and converted from UTF-8, and its
+// lines moved, in two halves at once.
+constexpr std::size_t kTwoHalvesFrom = std::size_t{2} << 20;
 
 int CodeForErrno(int error) {
   switch (error) {
@@ -108,24 +111,20 @@ std::size_t DropCarriageReturns(char* text, std::size_t size) {
   return out - text;
 }
 
-// Turns the LF-only lines of text[0, size) into lines ending in CR LF, over
-// the first `final_size` bytes of `text`, and ends an open last line (one
-// after the last LF) with CR LF too. From the end backwards, each line moves
-// up by the CRs still to be put before it, so nothing is overwritten before
-// it is read.
-void PutCrBeforeLf(char* text, std::size_t size, bool open_last_line, std::size_t final_size) {
-  char* out = text + final_size;
-  if (open_last_line) {
-    out -= 2;
-    std::memcpy(out, "\r\n", 2);
-  }
+// Moves the lines of in[0, size) up so that they end at `out`, a CR put
+// before each LF, and answers where they begin. From the end backwards, each
+// line moves up by the CRs still to be put before it, so the room may overlap
+// the lines themselves: nothing is overwritten before it is read. Stops early
+// once the lines left need no CR, being in place already.
+char* MoveLinesUp(const char* in, std::size_t size, char* out) {
+  std::size_t end = size;
   std::size_t rested = size;
-  for (std::size_t end = size; out != text + end;) {
-    const auto* lf = static_cast<const char*>(::memrchr(text, '\n', end));
-    const std::size_t start = lf == nullptr ? 0 : static_cast<std::size_t>(lf - text) + 1;
+  while (end > 0 && out != in + end) {
+    const auto* lf = static_cast<const char*>(::memrchr(in, '\n', end));
+    const std::size_t start = lf == nullptr ? 0 : static_cast<std::size_t>(lf - in) + 1;
     out -= end - start;
-    std::memmove(out, text + start, end - start);
-    if (lf == nullptr) break;
+    std::memmove(out, in + start, end - start);
+    if (lf == nullptr) return out;
     out -= 2;
     std::memcpy(out, "\r\n", 2);
     end = start - 1;
@@ -134,6 +133,7 @@ void PutCrBeforeLf(char* text, std::size_t size, bool open_last_line, std::size_
       rested = end;
     }
   }
+  return out - end;
 }
 
 std::string ReadAll(const std::string& path, std::size_t max_size) {
@@ -216,7 +216,6 @@ std::size_t CutBetweenCharacters(std::string_view bytes) {
 // A large file is checked and converted in two halves at once, each over
 // itself; the second half's bytes then move down after the first's.
 std::string FromUtf8IfUtf8(std::string bytes) {
-  constexpr std::size_t kTwoHalvesFrom = std::size_t{8} << 20;
   if (bytes.size() < kTwoHalvesFrom || std::thread::hardware_concurrency() < 2) {
     if (encoding::LooksLikeUtf8(bytes)) return encoding::Utf8ToWindows1252(std::move(bytes));
     return bytes;
@@ -274,15 +273,21 @@ std::string CutLines(std::string text, std::size_t max_text_size) {
     text.resize(static_cast<std::size_t>(static_cast<const char*>(eof) - text.data()));
   // Bytes after the last LF form one more line, even CRs alone.
   const bool open_last_line = !text.empty() && text.back() != '\n';
+  // The LFs, and those before the middle (a step's bound), where a long
+  // text is cut in two below.
+  const std::size_t middle = text.size() / 2 / kStep * kStep;
+  std::size_t line_feeds_before_middle = 0;
   text_editing::CrLfCounter counter;
   std::size_t line_feeds = 0;
   for (std::size_t at = 0; at < text.size(); at += kStep) {
+    if (at == middle) line_feeds_before_middle = line_feeds;
     line_feeds += counter.Count(std::string_view(text).substr(at, kStep));
     pacing::RestIfDue();
   }
   // A file written with CR LF (the common case on Windows) is its own text,
   // but perhaps for the last line's break.
   const bool in_cr_lf_form = counter.InCrLfForm();
+  const std::size_t read_size = text.size();
   if (!in_cr_lf_form) text.resize(DropCarriageReturns(text.data(), text.size()));
   const std::size_t size = text.size();
   const std::size_t final_size = in_cr_lf_form ? size + (open_last_line ? 2 : 0)
@@ -296,7 +301,31 @@ std::string CutLines(std::string text, std::size_t max_text_size) {
   // read with them.
   if (final_size > text.capacity()) memory::ReserveHuge(text, final_size);
   text.resize(final_size);
-  PutCrBeforeLf(text.data(), size, open_last_line, final_size);
+  char* const data = text.data();
+  char* const lines_end = data + final_size - (open_last_line ? 2 : 0);
+  if (open_last_line) std::memcpy(lines_end, "\r\n", 2);
+  if (size < kTwoHalvesFrom || std::thread::hardware_concurrency() < 2) {
+    MoveLinesUp(data, size, lines_end);
+    return text;
+  }
+  // A long text moves in two halves at once, cut near the middle. The first
+  // half's lines end where its LFs have moved them, over the start of the
+  // second half: those bytes are set aside first, and the second half moves
+  // them last.
+  std::size_t cut = middle;
+  std::size_t before_cut = line_feeds_before_middle;
+  if (size != read_size) {  // CRs dropped: the bytes have moved
+    cut = size / 2;
+    before_cut = text_editing::CountLineFeeds(std::string_view(data, cut));
+  }
+  const std::size_t covered = std::min(before_cut, size - cut);
+  const std::string aside(data + cut, covered);
+  BothAtOnce(
+      [&] {
+        char* const below = MoveLinesUp(data + cut + covered, size - cut - covered, lines_end);
+        MoveLinesUp(aside.data(), covered, below);
+      },
+      [&] { MoveLinesUp(data, cut, data + cut + before_cut); });
   return text;
 }
 

@@ -134,6 +134,13 @@ TEST(LoadTextFileTest, LongTextsFollowTheSameRules) {
       EXPECT_TRUE(LoadTextFile(dir.Write("long.txt", bytes)) == expected);
     }
   }
+  // Long texts move in two halves; the first half's CRs may push its lines
+  // over all of the second half's bytes.
+  for (const std::string& bytes :
+       {std::string(3 * mebibyte, '\n'), std::string(2 * mebibyte, '\n') + "fine",
+        std::string(2 * mebibyte, '\n') + std::string(mebibyte, 'x') + "\r\r\n"}) {
+    EXPECT_TRUE(CutLines(bytes) == CutLinesSlowly(bytes)) << bytes.size() << " bytes";
+  }
 }
 
 TEST(LoadTextFileTest, OneItalianTextInBothEncodingsLoadsTheSame) {
