@@ -1047,10 +1047,12 @@ struct FormTally {
 
   explicit FormTally(std::size_t forms) : count(forms, 0), first(forms) {}
 
+  // Items come in list order, call after call: a form's first item is the
+  // one that finds it uncounted.
   void Add(const PackedStrings& list, std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
       const std::size_t f = list.FormOf(i);
-      if (count[f] == 0 || i < first[f]) first[f] = static_cast<std::uint32_t>(i);
+      if (count[f] == 0) first[f] = static_cast<std::uint32_t>(i);
       count[f] = AddUpTo(count[f], 1, std::numeric_limits<std::uint32_t>::max());
     }
   }
