@@ -1193,10 +1193,23 @@ void AddTalliedForms(const HeldKeys& held, KeySet& fresh, const PackedStrings& l
                      const FormTally& tally,
                      const std::vector<std::pair<std::uint32_t, std::uint32_t>>& counted,
                      const std::vector<std::uint32_t>& bounds, std::size_t part) {
-  for (const auto& [first, f] : counted) {
-    const std::string_view word = list.Form(f);
-    const std::uint64_t hash = HashKey(word);
+  // Room for this part's even share and a little more at once, rather than
+  // by doubling; and, as the forms outgrow the caches, each one's slot
+  // fetched a few forms ahead.
+  const std::size_t n = counted.size();
+  fresh.ReserveKeys(n / (bounds.size() + 1) + n / 16);
+  std::uint64_t hashes[kAhead];
+  const auto hash_ahead = [&](std::size_t i) {
+    hashes[i % kAhead] = HashKey(list.Form(counted[i].second));
+    if (PartOf(hashes[i % kAhead], bounds) == part) fresh.Prefetch(hashes[i % kAhead]);
+  };
+  for (std::size_t i = 0; i < std::min(n, kAhead); ++i) hash_ahead(i);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t hash = hashes[i % kAhead];
+    if (i + kAhead < n) hash_ahead(i + kAhead);
     if (PartOf(hash, bounds) != part) continue;
+    const std::uint32_t f = counted[i].second;
+    const std::string_view word = list.Form(f);
     if (!held.Contains(word, hash)) fresh.Insert(word, hash, tally.count[f]);
   }
 }
