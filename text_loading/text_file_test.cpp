@@ -97,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
 std::string CutLinesSlowly(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find('\x1A'));
   std::string text;
+  text.reserve(2 * bytes.size() + 2);
   for (const char c : bytes) {
     if (c == '\n') {
       text += "\r\n";
