@@ -46,7 +46,6 @@
 #include "components/text_box.h"
 #include "components/text_box_accessible.h"
 #include "components/windows1252_text.h"
-#include "encoding/windows1252.h"
 
 namespace {
 
@@ -170,26 +169,6 @@ void Listen() {
 
 bool listening = false;
 
-// The bytes of Windows-1252 text in UTF-8.
-std::string ToUtf8(std::string_view windows1252) {
-  std::string utf8;
-  utf8.reserve(windows1252.size() + windows1252.size() / 16);
-  for (const char byte : windows1252) {
-    const char16_t c = encoding::Windows1252ToUnicode(static_cast<unsigned char>(byte));
-    if (c < 0x80) {
-      utf8 += static_cast<char>(c);
-    } else if (c < 0x800) {
-      utf8 += static_cast<char>(0xC0 | c >> 6);
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      utf8 += static_cast<char>(0xE0 | c >> 12);
-      utf8 += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return utf8;
-}
-
 void ReportHeard() {
   if (listening) {
     std::printf("  %-14s %8ld events heard, the longest %lld characters, %lld bytes in all\n", "",
@@ -270,8 +249,8 @@ void OfferFile(components::TApplication& application, const QString& path, std::
   for (std::size_t at = 0; at < text.size(); at += std::size_t{1} << 20) {
     const std::string_view piece = text.substr(at, std::size_t{1} << 20);
     if (utf8) {
-      const std::string converted = ToUtf8(piece);
-      out.write(converted.data(), std::ssize(converted));
+      const QByteArray converted = components::DecodeWindows1252(piece).toUtf8();
+      out.write(converted.data(), converted.size());
     } else {
       out.write(piece.data(), std::ssize(piece));
     }
