@@ -68,6 +68,25 @@ using memory::BigArray;
 // the time); on lists of few distinct words it neither helps nor hurts.
 constexpr std::size_t kAhead = 16;
 
+// Calls take(i, hash) for i = 0 .. n - 1, `hash` being the key hash of
+// word(i), after calling fetch(hash) kAhead words ahead: a long list's slots
+// lie all over a table far larger than the caches, and each one is on its
+// way by the time its word comes.
+template <class Word, class Fetch, class Take>
+void WithHashesAhead(std::size_t n, const Word& word, const Fetch& fetch, const Take& take) {
+  std::uint64_t hashes[kAhead];
+  const auto hash_ahead = [&](std::size_t i) {
+    hashes[i % kAhead] = HashKey(word(i));
+    fetch(hashes[i % kAhead]);
+  };
+  for (std::size_t i = 0; i < std::min(n, kAhead); ++i) hash_ahead(i);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t hash = hashes[i % kAhead];
+    if (i + kAhead < n) hash_ahead(i + kAhead);
+    take(i, hash);
+  }
+}
+
 // a + b, or `most` where that is less: counts stop rather than wrap.
 inline std::uint32_t AddUpTo(std::uint32_t a, std::uint32_t b, std::uint32_t most) {
   return b >= most - a ? most : a + b;
@@ -187,19 +206,14 @@ class alignas(64) KeySet {
     slots_ = BigArray<Slot>(capacity);
     Clear(slots_);
     records_.Reserve(n, list.byte_size());
-    // A long list's slots lie all over a table far larger than the caches:
-    // each word's slot is fetched a few words ahead.
-    std::uint64_t hashes[kAhead];
-    const auto hash_ahead = [&](std::size_t i) {
-      hashes[i % kAhead] = HashKey(list[i]);
-      if (in_part(hashes[i % kAhead])) Prefetch(hashes[i % kAhead]);
-    };
-    for (std::size_t i = 0; i < std::min(n, kAhead); ++i) hash_ahead(i);
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint64_t hash = hashes[i % kAhead];
-      if (i + kAhead < n) hash_ahead(i + kAhead);
-      if (in_part(hash)) Insert(list[i], hash);
-    }
+    WithHashesAhead(
+        n, [&](std::size_t i) { return list[i]; },
+        [&](std::uint64_t hash) {
+          if (in_part(hash)) Prefetch(hash);
+        },
+        [&](std::size_t i, std::uint64_t hash) {
+          if (in_part(hash)) Insert(list[i], hash);
+        });
   }
 
   std::size_t size() const { return size_; }
@@ -1194,24 +1208,19 @@ void AddTalliedForms(const HeldKeys& held, KeySet& fresh, const PackedStrings& l
                      const std::vector<std::pair<std::uint32_t, std::uint32_t>>& counted,
                      const std::vector<std::uint32_t>& bounds, std::size_t part) {
   // Room for this part's even share and a little more at once, rather than
-  // by doubling; and, as the forms outgrow the caches, each one's slot
-  // fetched a few forms ahead.
+  // by doubling.
   const std::size_t n = counted.size();
   fresh.ReserveKeys(n / (bounds.size() + 1) + n / 16);
-  std::uint64_t hashes[kAhead];
-  const auto hash_ahead = [&](std::size_t i) {
-    hashes[i % kAhead] = HashKey(list.Form(counted[i].second));
-    if (PartOf(hashes[i % kAhead], bounds) == part) fresh.Prefetch(hashes[i % kAhead]);
-  };
-  for (std::size_t i = 0; i < std::min(n, kAhead); ++i) hash_ahead(i);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t hash = hashes[i % kAhead];
-    if (i + kAhead < n) hash_ahead(i + kAhead);
-    if (PartOf(hash, bounds) != part) continue;
-    const std::uint32_t f = counted[i].second;
-    const std::string_view word = list.Form(f);
-    if (!held.Contains(word, hash)) fresh.Insert(word, hash, tally.count[f]);
-  }
+  const auto form = [&](std::size_t i) { return list.Form(counted[i].second); };
+  WithHashesAhead(
+      n, form,
+      [&](std::uint64_t hash) {
+        if (PartOf(hash, bounds) == part) fresh.Prefetch(hash);
+      },
+      [&](std::size_t i, std::uint64_t hash) {
+        if (PartOf(hash, bounds) != part || held.Contains(form(i), hash)) return;
+        fresh.Insert(form(i), hash, tally.count[counted[i].second]);
+      });
 }
 
 }  // namespace
