@@ -78,10 +78,6 @@ std::uint64_t Load8(const unsigned char* p) {
   return word;
 }
 
-// The passes over a whole text go a mebibyte at a time and rest between
-// (pacing::RestIfDue): a file of a gigabyte keeps a core busy for a second.
-constexpr std::size_t kStep = std::size_t{1} << 20;
-
 }  // namespace
 
 const std::array<char16_t, 256> kWindows1252Characters = MakeDecodeTable();
@@ -98,8 +94,10 @@ Utf8Form FormOfUtf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   bool non_ascii = false;
+  // A step at a time, resting between: a file of a gigabyte keeps a core
+  // busy for a second.
   for (std::size_t i = 0; i < n; pacing::RestIfDue()) {
-    for (const std::size_t stop = std::min(n, i + kStep); i < stop;) {
+    for (const std::size_t stop = std::min(n, i + pacing::kStepBytes); i < stop;) {
       // Most of any text is ASCII: eight bytes at a time, up to the first
       // with its high bit set.
       if (i + 8 <= n) {
@@ -137,7 +135,7 @@ std::size_t Utf8ToWindows1252InPlace(char* data, std::size_t size, bool at_start
   const std::size_t n = size;
   std::size_t out = 0;
   for (std::size_t i = skip; i < n; pacing::RestIfDue()) {
-    for (const std::size_t stop = std::min(n, i + kStep); i < stop;) {
+    for (const std::size_t stop = std::min(n, i + pacing::kStepBytes); i < stop;) {
       // Runs of ASCII move eight bytes at a time, then up to the first byte
       // with its high bit set.
       if (i + 8 <= n) {

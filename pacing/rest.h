@@ -19,11 +19,15 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 
 namespace pacing {
 
 inline constexpr std::chrono::milliseconds kWorkBetweenRests{50};
 inline constexpr std::chrono::milliseconds kRest{1};
+// Passes over a long text ask between steps of this many bytes: a step takes
+// well under a millisecond, and asking costs a system call.
+inline constexpr std::size_t kStepBytes = std::size_t{1} << 20;
 
 // Whether the processor says that a hypervisor runs this program.
 bool InVirtualMachine();

@@ -10,7 +10,7 @@
 namespace text_editing {
 namespace {
 
-constexpr std::size_t kSpansBetweenRests = (std::size_t{1} << 20) / LineIndex::kSpan;
+constexpr std::size_t kSpansBetweenRests = pacing::kStepBytes / LineIndex::kSpan;
 
 }  // namespace
 
@@ -28,7 +28,7 @@ bool LineIndex::Build(std::string_view text) {
     offset += kSpan;
     before.push_back({offset, line_feeds});
     // A text of a gigabyte keeps the core busy for a tenth of a second: it
-    // rests between mebibytes (pacing::RestIfDue).
+    // rests between steps (pacing::RestIfDue).
     if (before.size() % kSpansBetweenRests == 0) pacing::RestIfDue();
   }
   line_feeds += counter.Count(text.substr(offset));

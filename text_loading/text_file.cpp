@@ -30,8 +30,8 @@ constexpr int kSharingViolation = 32;
 constexpr int kOtherError = 1117;
 
 // The passes over a whole file rest (pacing::RestIfDue) after each step of
-// this many bytes: a file of a gigabyte keeps a core busy for a second.
-constexpr std::size_t kStep = std::size_t{1} << 20;
+// pacing::kStepBytes: a file of a gigabyte keeps a core busy for a second.
+using pacing::kStepBytes;
 // From this size on, a text is checked and converted from UTF-8, and its
 // lines moved, in two halves at once.
 constexpr std::size_t kTwoHalvesFrom = std::size_t{2} << 20;
@@ -103,7 +103,7 @@ std::size_t DropCarriageReturns(char* text, std::size_t size) {
     std::memmove(out, in, stop - in);
     out += stop - in;
     in = stop + 1;
-    if (in - rested >= static_cast<std::ptrdiff_t>(kStep)) {
+    if (in - rested >= static_cast<std::ptrdiff_t>(kStepBytes)) {
       pacing::RestIfDue();
       rested = in;
     }
@@ -128,7 +128,7 @@ char* MoveLinesUp(const char* in, std::size_t size, char* out) {
     out -= 2;
     std::memcpy(out, "\r\n", 2);
     end = start - 1;
-    if (rested - end >= kStep) {
+    if (rested - end >= kStepBytes) {
       pacing::RestIfDue();
       rested = end;
     }
@@ -275,13 +275,13 @@ std::string CutLines(std::string text, std::size_t max_text_size) {
   const bool open_last_line = !text.empty() && text.back() != '\n';
   // The LFs, and those before the middle (a step's bound), where a long
   // text is cut in two below.
-  const std::size_t middle = text.size() / 2 / kStep * kStep;
+  const std::size_t middle = text.size() / 2 / kStepBytes * kStepBytes;
   std::size_t line_feeds_before_middle = 0;
   text_editing::CrLfCounter counter;
   std::size_t line_feeds = 0;
-  for (std::size_t at = 0; at < text.size(); at += kStep) {
+  for (std::size_t at = 0; at < text.size(); at += kStepBytes) {
     if (at == middle) line_feeds_before_middle = line_feeds;
-    line_feeds += counter.Count(std::string_view(text).substr(at, kStep));
+    line_feeds += counter.Count(std::string_view(text).substr(at, kStepBytes));
     pacing::RestIfDue();
   }
   // A file written with CR LF (the common case on Windows) is its own text,
