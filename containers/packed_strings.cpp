@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "containers/byte_loads.h"
 
@@ -269,14 +270,20 @@ void PackedStrings::GrowIndex() {
   index_ = std::move(grown);
 }
 
-void PackedStrings::AppendForms(const PackedStrings& other, bool release) {
+void PackedStrings::AppendForms(const PackedStrings& other, std::span<const std::size_t> run_starts,
+                                bool release) {
   // Copied a stretch at a time; when asked, each stretch's pages are given
   // back once copied, so that the memory held grows by one stretch, not by
-  // the whole of `other`.
+  // the whole of `other`. Only whole pages are given back: a page that a run
+  // shares with the run before it stays until that one is copied.
   constexpr std::size_t kStretch = std::size_t{4} << 20;
   constexpr std::size_t kNumbersStretch = kStretch / sizeof(std::uint32_t);
-  const auto give_back = [release](const void* data, std::size_t bytes) {
-    if (release) memory::ReleasePages(const_cast<void*>(data), bytes);
+  const auto give_back = [release](const void* begin, const void* end) {
+    if (release) {
+      memory::ReleasePages(const_cast<void*>(begin),
+                           static_cast<std::size_t>(static_cast<const char*>(end) -
+                                                    static_cast<const char*>(begin)));
+    }
   };
   const bool share = shares_ || other.shares_;
   if (other.bytes_.size() > kMaxBytes - bytes_.size() ||
@@ -288,48 +295,104 @@ void PackedStrings::AppendForms(const PackedStrings& other, bool release) {
   if (share) ids_.Reserve(size() + other.size());
   if (share && !shares_) ShareForms();
 
-  const auto shift = static_cast<std::uint32_t>(bytes_.size());
-  for (std::size_t from = 0; from < other.bytes_.size(); from += kStretch) {
-    const std::size_t n = std::min(kStretch, other.bytes_.size() - from);
-    memory::Populate(bytes_.data() + shift + from, n);
-    std::memcpy(bytes_.data() + shift + from, other.bytes_.data() + from, n);
-    give_back(other.bytes_.data(), from + n);
-  }
-  bytes_.size_ += other.bytes_.size();
+  // Appends other's forms [first, last), their bytes, then their ends.
+  const auto copy_forms = [&](std::size_t first, std::size_t last) {
+    const std::size_t begin = first == 0 ? 0 : other.ends_.data()[first - 1];
+    const std::size_t end = last == 0 ? 0 : other.ends_.data()[last - 1];
+    // What turns an end in `other` into one here; it wraps around where
+    // this list holds fewer bytes than precede the first form in `other`,
+    // and the sums come out right all the same.
+    const auto shift = static_cast<std::uint32_t>(bytes_.size() - begin);
+    char* const bytes = bytes_.data() + bytes_.size();
+    for (std::size_t from = begin; from < end; from += kStretch) {
+      const std::size_t n = std::min(kStretch, end - from);
+      memory::Populate(bytes + (from - begin), n);
+      std::memcpy(bytes + (from - begin), other.bytes_.data() + from, n);
+      give_back(other.bytes_.data() + begin, other.bytes_.data() + from + n);
+    }
+    bytes_.size_ += end - begin;
+    std::uint32_t* const ends = ends_.data() + ends_.size();
+    for (std::size_t from = first; from < last; from += kNumbersStretch) {
+      const std::size_t to = std::min(from + kNumbersStretch, last);
+      memory::Populate(ends + (from - first), (to - from) * sizeof(std::uint32_t));
+      for (std::size_t i = from; i < to; ++i) ends[i - first] = shift + other.ends_.data()[i];
+      give_back(other.ends_.data() + first, other.ends_.data() + to);
+    }
+    ends_.size_ += last - first;
+  };
+  // Run r holds other's items [run_starts[r], run_end(r)).
+  const auto run_end = [&](std::size_t r) {
+    return r + 1 < run_starts.size() ? run_starts[r + 1] : other.size();
+  };
 
-  const auto base = static_cast<std::uint32_t>(ends_.size());
-  std::uint32_t* ends = ends_.data() + ends_.size();
-  for (std::size_t from = 0; from < other.ends_.size(); from += kNumbersStretch) {
-    const std::size_t to = std::min(from + kNumbersStretch, other.ends_.size());
-    memory::Populate(ends + from, (to - from) * sizeof(std::uint32_t));
-    for (std::size_t i = from; i < to; ++i) ends[i] = shift + other.ends_.data()[i];
-    give_back(other.ends_.data(), to * sizeof(std::uint32_t));
-  }
-  ends_.size_ += other.ends_.size();
-
-  if (!share) return;
-  std::uint32_t* ids = ids_.data() + ids_.size();
-  const std::size_t n = other.size();
-  for (std::size_t from = 0; from < n; from += kNumbersStretch) {
-    const std::size_t to = std::min(from + kNumbersStretch, n);
-    memory::Populate(ids + from, (to - from) * sizeof(std::uint32_t));
-    if (other.shares_) {
-      for (std::size_t i = from; i < to; ++i) ids[i] = base + other.ids_.data()[i];
-      give_back(other.ids_.data(), to * sizeof(std::uint32_t));
-    } else {
-      for (std::size_t i = from; i < to; ++i) ids[i] = base + static_cast<std::uint32_t>(i);
+  const auto base = static_cast<std::uint32_t>(forms());
+  // Writes the numbers of items [first, last) of `other`, as `number` tells
+  // them, after this list's.
+  const auto add_numbers = [&](std::size_t first, std::size_t last, const auto& number) {
+    for (std::size_t from = first; from < last; from += kNumbersStretch) {
+      const std::size_t to = std::min(from + kNumbersStretch, last);
+      std::uint32_t* const ids = ids_.data() + ids_.size();
+      memory::Populate(ids, (to - from) * sizeof(std::uint32_t));
+      for (std::size_t i = from; i < to; ++i) ids[i - from] = number(i);
+      if (other.shares_) give_back(other.ids_.data() + first, other.ids_.data() + to);
+      ids_.size_ += to - from;
+    }
+  };
+  if (!other.shares_) {
+    // Each of other's items is a form of its own. They go over run by run,
+    // and so stay numbered in the order of the items: a list that stops
+    // looking for equal forms keeps its items plainly again only then.
+    for (std::size_t r = run_starts.size(); r-- > 0;) copy_forms(run_starts[r], run_end(r));
+    if (!share) return;
+    add_numbers(0, other.size(),
+                [base](std::size_t i) { return base + static_cast<std::uint32_t>(i); });
+  } else if (run_starts.size() == 1) {
+    copy_forms(0, other.forms());
+    add_numbers(0, other.size(), [&](std::size_t i) { return base + other.ids_.data()[i]; });
+  } else {
+    // Other's forms are numbered anew as the items come in their new order,
+    // each copied when its first item comes: the forms stay numbered in the
+    // order their first items came, and the ordering, which visits them in
+    // that order, reads their bytes from one end to the other.
+    constexpr std::uint32_t kUnnumbered = ~std::uint32_t{0};
+    std::vector<std::uint32_t> renumbered(other.forms(), kUnnumbered);
+    memory::Populate(bytes_.data() + bytes_.size(), other.bytes_.size());
+    memory::Populate(ends_.data() + ends_.size(), other.forms() * sizeof(std::uint32_t));
+    for (std::size_t r = run_starts.size(); r-- > 0;) {
+      add_numbers(run_starts[r], run_end(r), [&](std::size_t i) {
+        std::uint32_t& number = renumbered[other.ids_.data()[i]];
+        if (number == kUnnumbered) [[unlikely]] {
+          const std::string_view form = other.Form(other.ids_.data()[i]);
+          std::memcpy(bytes_.data() + bytes_.size(), form.data(), form.size());
+          bytes_.size_ += form.size();
+          ends_.data()[ends_.size_++] = static_cast<std::uint32_t>(bytes_.size());
+          number = static_cast<std::uint32_t>(ends_.size() - 1);
+        }
+        return number;
+      });
     }
   }
-  ids_.size_ += n;
   item_bytes_ += other.byte_size();
 }
 
-void PackedStrings::Append(const PackedStrings& other) { AppendForms(other, /*release=*/false); }
+namespace {
+// The start of a list's only run, for appending a list as it is.
+constexpr std::size_t kWholeList[] = {0};
+}  // namespace
+
+void PackedStrings::Append(const PackedStrings& other) {
+  AppendForms(other, kWholeList, /*release=*/false);
+}
 
 void PackedStrings::AppendAndEmpty(PackedStrings&& other) {
+  AppendRunsLastFirstAndEmpty(std::move(other), kWholeList);
+}
+
+void PackedStrings::AppendRunsLastFirstAndEmpty(PackedStrings&& other,
+                                                std::span<const std::size_t> run_starts) {
   // The other list's index is not copied: it goes first.
   other.StopInterning();
-  AppendForms(other, /*release=*/true);
+  AppendForms(other, run_starts, /*release=*/true);
   other = PackedStrings();
 }
 

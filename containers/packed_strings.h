@@ -29,6 +29,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -142,6 +143,11 @@ class PackedStrings {
   // lists needs little more than the joined one. The other list's forms are
   // added after this list's, equal ones included.
   void AppendAndEmpty(PackedStrings&& other);
+  // AppendAndEmpty for a list filled from the back of what it lists, a run
+  // at a time: its items stand in runs that start at `run_starts` (the first
+  // at 0, each after the one before), and they are appended last run first,
+  // the items of each run in their order.
+  void AppendRunsLastFirstAndEmpty(PackedStrings&& other, std::span<const std::size_t> run_starts);
   // Makes room for this many items and bytes in all, so that filling the list
   // moves nothing.
   void Reserve(std::size_t items, std::size_t bytes) {
@@ -212,9 +218,11 @@ class PackedStrings {
   void ShareForms();
   static RawBuffer<std::uint64_t> EmptyIndex(std::size_t slots);
   void GrowIndex();
-  // Appends the forms and items of `other`; `release` gives other's pages
-  // back as they are copied.
-  void AppendForms(const PackedStrings& other, bool release);
+  // Appends the forms and items of `other`, its runs of items that start at
+  // `run_starts` last run first; `release` gives other's pages back as they
+  // are copied.
+  void AppendForms(const PackedStrings& other, std::span<const std::size_t> run_starts,
+                   bool release);
 
   RawBuffer<char> bytes_;          // the forms, back to back
   RawBuffer<std::uint32_t> ends_;  // where each form ends in bytes_

@@ -63,6 +63,65 @@ INSTANTIATE_TEST_SUITE_P(
                     JoinCase{"many_stretches", 1000, 5'000'000}),
     [](const testing::TestParamInfo<JoinCase>& info) { return std::string(info.param.name); });
 
+// A list filled from the back, a run at a time, joins in text order: its
+// runs are appended last first, each run's items in their order, whichever
+// of the two lists shares its forms. Runs may be empty, and the long case
+// crosses the stretches that are copied at a time (4 MiB of bytes, 1M
+// numbers) inside runs and at their edges.
+TEST(PackedStringsTest, AppendsRunsLastFirst) {
+  struct RunCase {
+    const char* name;
+    std::size_t items;
+    std::vector<std::size_t> run_starts;
+  };
+  const std::vector<RunCase> cases = {
+      {"one run", 7, {0}},
+      {"runs of one", 4, {0, 1, 2, 3}},
+      {"empty runs", 6, {0, 0, 2, 2, 6}},
+      {"nothing", 0, {0}},
+      {"long runs", 2'500'000, {0, 3, 1'000'000, 1'048'577, 2'100'000}},
+  };
+  const auto item = [](std::size_t i) {
+    // Repeating, so that an interned list shares forms; every byte value.
+    std::string s(1 + i % 13, '\0');
+    for (std::size_t k = 0; k < s.size(); ++k) s[k] = static_cast<char>((i % 1000) * 31 + k);
+    return s;
+  };
+  for (const RunCase& c : cases) {
+    for (bool first_interned : {false, true}) {
+      for (bool second_interned : {false, true}) {
+        const std::string name = std::string(c.name) + (first_interned ? ", interned" : ", plain") +
+                                 (second_interned ? " + interned" : " + plain");
+        PackedStrings joined{"prima", "seconda"};
+        PackedStrings expected{"prima", "seconda", "terza"};
+        // Interned, it holds a form for each item: a list that stops looking
+        // for equal items then keeps them plainly again.
+        first_interned ? joined.PushBackInterned("terza") : joined.PushBack("terza");
+        PackedStrings added;
+        for (std::size_t i = 0; i < c.items; ++i)
+          second_interned ? added.PushBackInterned(item(i)) : added.PushBack(item(i));
+        for (std::size_t r = c.run_starts.size(); r-- > 0;) {
+          const std::size_t end = r + 1 < c.run_starts.size() ? c.run_starts[r + 1] : c.items;
+          for (std::size_t i = c.run_starts[r]; i < end; ++i) expected.PushBack(item(i));
+        }
+        joined.AppendRunsLastFirstAndEmpty(std::move(added), c.run_starts);
+        EXPECT_TRUE(joined == expected) << name;
+        EXPECT_EQ(joined.ByteSize(0, joined.size()), expected.byte_size()) << name;
+        EXPECT_TRUE(added.empty()) << name;
+        // The forms stay numbered in the order their first items came.
+        std::size_t next_form = 0;
+        for (std::size_t i = 0; i < joined.size() && joined.SharesForms(); ++i) {
+          if (joined.FormOf(i) < next_form) continue;
+          ASSERT_EQ(joined.FormOf(i), next_form) << name << ", item " << i;
+          ++next_form;
+        }
+        joined.StopInterning();
+        EXPECT_TRUE(joined == expected) << name << ", stopped";
+      }
+    }
+  }
+}
+
 // The ends are 32 bits: an item that would take the list past kMaxBytes is
 // refused before anything is copied, and the list stays as it was. The item
 // lies in memory that is mapped but never read.

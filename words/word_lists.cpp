@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -855,26 +856,69 @@ void IsolateWordsInPieces(std::string_view text, const std::vector<std::size_t>&
   // first piece's words and the others' appended later are never moved.
   out.ReserveInterned(out.size() + text.size() / (kMinWordLength + 1) + ends.size(),
                       out.byte_size() + text.size());
-  // Between pieces a thread rests when due (pacing::RestIfDue): a long text
-  // keeps every core busy for seconds.
-  const auto scan = [&](std::size_t from, std::size_t to, PackedStrings& list) {
-    while (from < to) {
-      const std::size_t end = IsolateWordsPiece(text.substr(0, to), from, progress_bytes, list);
-      done.fetch_add(end - from, std::memory_order_relaxed);
-      from = end;
+
+  // The pieces are taken two by two, each pair as one stretch that two
+  // threads list from either end at once, a step of about `progress_bytes`
+  // at a time, until they meet. Cores are not alike: on a virtual machine one
+  // ran up to a third slower while the other was busy. Meeting wherever they
+  // meet, the faster thread takes on more of the stretch instead of waiting
+  // for the slower one at the end. The thread from the start lists into
+  // `out` (the first stretch's) or a list of its own, the thread from the end
+  // into a list of its own, step after step; that list's steps are appended
+  // last first. A piece left over, of an odd count, is a stretch of its own
+  // with only the thread from its start.
+  const std::size_t threads = ends.size();
+  struct Stretch {
+    std::size_t bytes = 0;  // all of the stretch
+    std::mutex taking;
+    std::size_t front = 0;  // [front, back) is not taken yet; both lie just
+    std::size_t back = 0;   // after a delimiter, or at the stretch's ends
+    PackedStrings from_front;
+    PackedStrings from_back;
+    std::vector<std::size_t> back_steps;  // where each step starts in from_back
+  };
+  std::vector<Stretch> stretches((threads + 1) / 2);
+  for (std::size_t j = 0; j < stretches.size(); ++j) {
+    stretches[j].front = j == 0 ? 0 : ends[2 * j - 1];
+    stretches[j].back = ends[std::min(2 * j + 1, threads - 1)];
+    stretches[j].bytes = stretches[j].back - stretches[j].front;
+  }
+  const std::size_t step_bytes = std::max<std::size_t>(progress_bytes, 1);
+  RunOnThreads(threads, [&](std::size_t k) {
+    Stretch& s = stretches[k / 2];
+    const bool from_end = k % 2 == 1;
+    PackedStrings& list = from_end ? s.from_back : k == 0 ? out : s.from_front;
+    if (k != 0) list.ReserveInterned(s.bytes / (kMinWordLength + 1) + 1, s.bytes);
+    for (;;) {
+      std::size_t from = 0, to = 0;
+      {
+        const std::lock_guard lock(s.taking);
+        if (s.front == s.back) return;
+        if (from_end) {
+          // Back to just after a delimiter, or to the front.
+          to = s.back;
+          from = s.back - std::min(step_bytes, s.back - s.front);
+          while (from > s.front && !kDelimiter[static_cast<unsigned char>(text[from - 1])]) --from;
+          s.back = from;
+        } else {
+          // On to just after a delimiter, or to the back.
+          from = s.front;
+          to = s.front + std::min(step_bytes, s.back - s.front);
+          while (to < s.back && !kDelimiter[static_cast<unsigned char>(text[to - 1])]) ++to;
+          s.front = to;
+        }
+      }
+      if (from_end) s.back_steps.push_back(list.size());
+      IsolateWords(text.substr(from, to - from), list);
+      done.fetch_add(to - from, std::memory_order_relaxed);
+      // A long text keeps every core busy for seconds.
       pacing::RestIfDue();
     }
-  };
-  // The first piece goes straight into `out`, every other into a list of its
-  // own.
-  std::vector<PackedStrings> lists(ends.size() - 1);
-  RunOnThreads(ends.size(), [&](std::size_t k) {
-    if (k == 0) return scan(0, ends[0], out);
-    const std::size_t bytes = ends[k] - ends[k - 1];
-    lists[k - 1].ReserveInterned(bytes / (kMinWordLength + 1) + 1, bytes);
-    scan(ends[k - 1], ends[k], lists[k - 1]);
   });
-  for (PackedStrings& list : lists) out.AppendAndEmpty(std::move(list));
+  for (std::size_t j = 0; j < stretches.size(); ++j) {
+    if (j != 0) out.AppendAndEmpty(std::move(stretches[j].from_front));
+    out.AppendRunsLastFirstAndEmpty(std::move(stretches[j].from_back), stretches[j].back_steps);
+  }
   // The whole text is listed: the index of its forms is not needed again.
   out.StopInterning();
 }
