@@ -325,6 +325,19 @@ void PackedStrings::AppendForms(const PackedStrings& other, std::span<const std:
     return r + 1 < run_starts.size() ? run_starts[r + 1] : other.size();
   };
 
+  // Runs being taken last first, all of other's items from a run's first on
+  // are copied once the run is: this gives their pages back. A run may take
+  // less than a huge page, and giving back only its own would give none.
+  const auto give_back_from = [&](std::size_t first) {
+    if (other.shares_) {
+      give_back(other.ids_.data() + first, other.ids_.data() + other.size());
+    } else {
+      give_back(other.bytes_.data() + (first == 0 ? 0 : other.ends_.data()[first - 1]),
+                other.bytes_.data() + other.bytes_.size());
+      give_back(other.ends_.data() + first, other.ends_.data() + other.forms());
+    }
+  };
+
   const auto base = static_cast<std::uint32_t>(forms());
   // Writes the numbers of items [first, last) of `other`, as `number` tells
   // them, after this list's.
@@ -342,7 +355,10 @@ void PackedStrings::AppendForms(const PackedStrings& other, std::span<const std:
     // Each of other's items is a form of its own. They go over run by run,
     // and so stay numbered in the order of the items: a list that stops
     // looking for equal forms keeps its items plainly again only then.
-    for (std::size_t r = run_starts.size(); r-- > 0;) copy_forms(run_starts[r], run_end(r));
+    for (std::size_t r = run_starts.size(); r-- > 0;) {
+      copy_forms(run_starts[r], run_end(r));
+      give_back_from(run_starts[r]);
+    }
     if (!share) return;
     add_numbers(0, other.size(),
                 [base](std::size_t i) { return base + static_cast<std::uint32_t>(i); });
@@ -370,6 +386,7 @@ void PackedStrings::AppendForms(const PackedStrings& other, std::span<const std:
         }
         return number;
       });
+      give_back_from(run_starts[r]);
     }
   }
   item_bytes_ += other.byte_size();
