@@ -83,7 +83,7 @@ void TForm1::Esci1Click(TObject* /*Sender*/) { components::Halt(0); }
 void TForm1::IsolaClick(TObject* /*Sender*/) {
   const std::string_view text = Memo1.Text();
   containers::PackedStrings found;
-  // One piece of the text for each core, scanned at once.
+  // One thread for each core, all scanning at once.
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
   auto isolate = [&](std::atomic<std::size_t>& done) {
     words::IsolateWordsInPieces(text, words::CutPositions(text, cores), kIsolaPieceBytes, done,

@@ -57,26 +57,30 @@ PackedStrings IsolateWords(std::string_view text);
 std::size_t IsolateWordsPiece(std::string_view text, std::size_t from, std::size_t piece_bytes,
                               PackedStrings& out);
 
-// Isolation on several cores. The text is cut into pieces, each scanned on a
-// thread of its own, and the pieces' words are joined in text order: `out`
-// gets exactly what IsolateWords appends. The whole text being listed, `out`
-// then stops looking for equal words (PackedStrings::StopInterning).
+// Isolation on several cores. The text is cut into pieces, scanned by one
+// thread each, and the pieces' words are joined in text order: `out` gets
+// exactly what IsolateWords appends. The whole text being listed, `out` then
+// stops looking for equal words (PackedStrings::StopInterning).
 //
 // CutPositions answers `count` positions (at least one) that cut `text` into
 // pieces of like size: k * size / count for k = 1 .. count - 1, then the end.
 std::vector<std::size_t> CutPositions(std::string_view text, std::size_t count);
 
-// Appends to `out` the words of `text`, scanning at once the pieces that end
-// at `cuts`. Each cut is first moved on to just after the next delimiter (or
-// to the text's end) and never before the cut ahead of it, so cuts may lie
-// anywhere, inside words too; pieces may be empty, and the text after the
-// last cut forms one more piece. The first piece is scanned on the calling
-// thread straight into `out`, every other one on a thread of its own into a
-// list that is appended to `out` and freed in turn, so that the words of all
-// pieces but the first are held twice for a moment, the text never. Each
-// thread adds to `done` the bytes it has scanned, about every `progress_bytes`.
-// Whatever a thread throws (std::bad_alloc) is thrown here once all have
-// stopped; `out` then holds what it held plus some of the words.
+// Appends to `out` the words of `text`, with one thread for each of the
+// pieces that end at `cuts`. Each cut is first moved on to just after the
+// next delimiter (or to the text's end) and never before the cut ahead of
+// it, so cuts may lie anywhere, inside words too; pieces may be empty, and
+// the text after the last cut forms one more piece. Pieces are taken two by
+// two: the two threads of a pair scan both pieces together, one from their
+// start and one from their end, about `progress_bytes` at a time, and meet
+// wherever they meet, so that a slower core scans less. The calling thread
+// scans from the text's start straight into `out`, every other thread into
+// a list that is appended to `out` and freed in turn, so that the words of
+// all but the first are held twice for a moment, the text never. Each
+// thread adds to `done` the bytes it has scanned, about every
+// `progress_bytes`. Whatever a thread throws (std::bad_alloc) is thrown here
+// once all have stopped; `out` then holds what it held plus some of the
+// words.
 void IsolateWordsInPieces(std::string_view text, const std::vector<std::size_t>& cuts,
                           std::size_t progress_bytes, std::atomic<std::size_t>& done,
                           PackedStrings& out);
