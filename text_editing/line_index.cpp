@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pacing/rest.h"
+#include "pacing/two_halves.h"
 #include "text_editing/line_breaks.h"
 
 namespace text_editing {
@@ -14,29 +15,58 @@ constexpr std::size_t kSpansBetweenRests = pacing::kStepBytes / LineIndex::kSpan
 
 }  // namespace
 
+bool LineIndex::CountSpans(std::string_view text, std::vector<Checkpoint>& checkpoints,
+                           std::size_t& line_feeds) {
+  CrLfCounter counter;
+  std::size_t offset = 0;
+  while (text.size() - offset > kSpan) {
+    line_feeds += counter.Count(text.substr(offset, kSpan));
+    offset += kSpan;
+    checkpoints.push_back({offset, line_feeds});
+    // A text of a gigabyte keeps the core busy for a tenth of a second: it
+    // rests between steps (pacing::RestIfDue).
+    if (checkpoints.size() % kSpansBetweenRests == 0) pacing::RestIfDue();
+  }
+  line_feeds += counter.Count(text.substr(offset));
+  return counter.InCrLfForm();
+}
+
 bool LineIndex::Build(std::string_view text) {
   const std::size_t count = text.size() / kSpan + 8;
   std::vector<Checkpoint> before;
   std::vector<Checkpoint> after;
   before.reserve(count);
   after.reserve(count);
-  CrLfCounter counter;
   std::size_t line_feeds = 0;
-  std::size_t offset = 0;
-  while (text.size() - offset > kSpan) {
-    line_feeds += counter.Count(text.substr(offset, kSpan));
-    offset += kSpan;
-    before.push_back({offset, line_feeds});
-    // A text of a gigabyte keeps the core busy for a tenth of a second: it
-    // rests between steps (pacing::RestIfDue).
-    if (before.size() % kSpansBetweenRests == 0) pacing::RestIfDue();
+  bool in_cr_lf_form = true;
+  if (!pacing::InTwoHalves(text.size())) {
+    in_cr_lf_form = CountSpans(text, before, line_feeds);
+  } else {
+    // A long text is counted in two halves at once. The cut never falls
+    // between a CR and its LF, so that the text is in CR LF form just when
+    // both halves are: a CR before the cut has its LF moved to the first.
+    std::size_t cut = text.size() / 2;
+    if (text[cut - 1] == '\r') ++cut;
+    std::vector<Checkpoint> second;
+    second.reserve(count / 2 + 8);
+    std::size_t second_line_feeds = 0;
+    bool second_in_form = true;
+    pacing::BothAtOnce(
+        [&] { second_in_form = CountSpans(text.substr(cut), second, second_line_feeds); },
+        [&] { in_cr_lf_form = CountSpans(text.substr(0, cut), before, line_feeds); });
+    // The first half's last bytes end at a checkpoint, the cut; the second
+    // half's checkpoints follow it. Room for all was reserved.
+    before.push_back({cut, line_feeds});
+    for (const Checkpoint& c : second)
+      before.push_back({cut + c.offset, line_feeds + c.line_feeds});
+    line_feeds += second_line_feeds;
+    in_cr_lf_form = in_cr_lf_form && second_in_form;
   }
-  line_feeds += counter.Count(text.substr(offset));
   before_.swap(before);
   after_.swap(after);
   split_ = size_ = text.size();
   line_feeds_ = line_feeds;
-  return counter.InCrLfForm();
+  return in_cr_lf_form;
 }
 
 LineIndex::Checkpoint LineIndex::AtOrBefore(std::size_t offset) const {

@@ -78,6 +78,12 @@ class LineIndex {
   // The last checkpoint with fewer than `line_feeds` LFs before it, or {0, 0}.
   Checkpoint WithFewer(std::size_t line_feeds) const;
   void MoveSplit(std::size_t offset) noexcept;
+  // Appends to `checkpoints` one after every kSpan bytes of `text` but the
+  // last ones (kSpan or fewer), offsets counted from the text's start, and
+  // LFs from `line_feeds` on; adds the text's LFs to `line_feeds`. Answers
+  // whether the text is in CR LF form. Needs room in `checkpoints`.
+  static bool CountSpans(std::string_view text, std::vector<Checkpoint>& checkpoints,
+                         std::size_t& line_feeds);
   void Repair(const ByteSpan& text) noexcept;
 
   // Checkpoints at offsets up to split_, ascending.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "text_editing/line_breaks.h"
+
 namespace text_editing {
 namespace {
 
@@ -64,6 +66,52 @@ TEST(LineIndexTest, AgreesWithAPlainScanAndStaysSmall) {
       ASSERT_LE(index.Checkpoints(), 2 * text.size() / LineIndex::kSpan + 2)
           << "size " << text.size();
     }
+  }
+}
+
+// A long text is indexed in two halves at once, cut near its middle. Whatever
+// stands at the cut, the index is the one a single pass builds: every line
+// found, the LFs before any offset counted, and the CR LF form told right
+// when a CR LF, a lone CR or a lone LF stands there.
+TEST(LineIndexTest, LongTextsIndexedInHalvesAgreeWithAPlainScan) {
+  struct AtTheCut {
+    const char* name;
+    const char* bytes;  // the middle of the text falls after the first
+    bool in_cr_lf_form;
+  };
+  const AtTheCut cases[] = {
+      {"CR LF across the cut", "\r\n", true},
+      {"CR LF before the cut", "\r\nab", true},
+      {"two CR LF", "\r\n\r\n", true},
+      {"lone CR", "\ra", false},
+      {"lone LF", "a\n", false},
+      {"CR CR LF", "\r\r\n", false},
+  };
+  for (const AtTheCut& c : cases) {
+    SCOPED_TRACE(c.name);
+    // 2 MB of lines in CR LF form, the case's bytes, then one long line.
+    std::string lines;
+    while (lines.size() < (std::size_t{2} << 20)) lines += "una riga di testo\r\n";
+    const std::string at(c.bytes);
+    const std::string text = lines + at + std::string(lines.size() + 2 - at.size(), 'x');
+    LineIndex index;
+    EXPECT_EQ(index.Build(text), c.in_cr_lf_form);
+    EXPECT_EQ(index.Build(text), IsCrLfForm(text));
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n') starts.push_back(i + 1);
+    }
+    ASSERT_EQ(index.LineFeeds(), starts.size() - 1);
+    for (std::size_t line = 0; line < starts.size(); line += 97)
+      ASSERT_EQ(index.LineStart(text, line), starts[line]) << "line " << line;
+    const std::size_t from = text.size() / 2 - 3000;
+    auto feeds = static_cast<std::size_t>(
+        std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(from), '\n'));
+    for (std::size_t offset = from; offset < text.size() / 2 + 3000; ++offset) {
+      ASSERT_EQ(index.LineFeedsBefore(text, offset), feeds) << "offset " << offset;
+      feeds += text[offset] == '\n';
+    }
+    EXPECT_LE(index.WidestSpan(), 2 * LineIndex::kSpan);
   }
 }
 

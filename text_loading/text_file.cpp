@@ -8,13 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "encoding/windows1252.h"
 #include "memory/big_buffer.h"
 #include "pacing/rest.h"
+#include "pacing/two_halves.h"
 #include "text_editing/line_breaks.h"
 
 namespace text_loading {
@@ -32,9 +31,9 @@ constexpr int kOtherError = 1117;
 // The passes over a whole file rest (pacing::RestIfDue) after each step of
 // pacing::kStepBytes: a file of a gigabyte keeps a core busy for a second.
 using pacing::kStepBytes;
-// From this size on, a text is checked and converted from UTF-8, and its
-// lines moved, in two halves at once.
-constexpr std::size_t kTwoHalvesFrom = std::size_t{2} << 20;
+// A long text is checked and converted from UTF-8, and its lines moved, in
+// two halves at once (pacing::InTwoHalves).
+using pacing::BothAtOnce;
 
 int CodeForErrno(int error) {
   switch (error) {
@@ -186,17 +185,21 @@ std::string ReadAll(const std::string& path, std::size_t max_size) {
   return text;
 }
 
-// Runs `a` on a thread of its own and `b` on this one, at once; both here,
-// one after the other, when no thread can be had. Neither may throw.
-template <class A, class B>
-void BothAtOnce(const A& a, const B& b) {
-  std::jthread other;
-  try {
-    other = std::jthread(a);
-  } catch (const std::system_error&) {
-    a();
+// The LFs of a text, and whether it is in CR LF form (line_breaks.h).
+struct Lines {
+  std::size_t line_feeds = 0;
+  bool in_cr_lf_form = true;
+};
+
+Lines CountLines(std::string_view text) {
+  text_editing::CrLfCounter counter;
+  Lines lines;
+  for (std::size_t at = 0; at < text.size(); at += kStepBytes) {
+    lines.line_feeds += counter.Count(text.substr(at, kStepBytes));
+    pacing::RestIfDue();
   }
-  b();
+  lines.in_cr_lf_form = counter.InCrLfForm();
+  return lines;
 }
 
 // Where to cut a text in two for the UTF-8 passes: at its middle, moved on
@@ -216,7 +219,7 @@ std::size_t CutBetweenCharacters(std::string_view bytes) {
 // A large file is checked and converted in two halves at once, each over
 // itself; the second half's bytes then move down after the first's.
 std::string FromUtf8IfUtf8(std::string bytes) {
-  if (bytes.size() < kTwoHalvesFrom || std::thread::hardware_concurrency() < 2) {
+  if (!pacing::InTwoHalves(bytes.size())) {
     if (encoding::LooksLikeUtf8(bytes)) return encoding::Utf8ToWindows1252(std::move(bytes));
     return bytes;
   }
@@ -273,20 +276,26 @@ std::string CutLines(std::string text, std::size_t max_text_size) {
     text.resize(static_cast<std::size_t>(static_cast<const char*>(eof) - text.data()));
   // Bytes after the last LF form one more line, even CRs alone.
   const bool open_last_line = !text.empty() && text.back() != '\n';
-  // The LFs, and those before the middle (a step's bound), where a long
-  // text is cut in two below.
-  const std::size_t middle = text.size() / 2 / kStepBytes * kStepBytes;
-  std::size_t line_feeds_before_middle = 0;
-  text_editing::CrLfCounter counter;
-  std::size_t line_feeds = 0;
-  for (std::size_t at = 0; at < text.size(); at += kStepBytes) {
-    if (at == middle) line_feeds_before_middle = line_feeds;
-    line_feeds += counter.Count(std::string_view(text).substr(at, kStepBytes));
-    pacing::RestIfDue();
+  // The LFs, counted in two halves, at once for a long text, which is cut in
+  // two at the same place below. The cut never falls between a CR and its
+  // LF, so that the text is in CR LF form just when both halves are.
+  std::size_t middle = text.size() / 2;
+  if (middle > 0 && text[middle - 1] == '\r') ++middle;
+  const std::string_view all(text);
+  Lines first, second;
+  const auto count_first = [&] { first = CountLines(all.substr(0, middle)); };
+  const auto count_second = [&] { second = CountLines(all.substr(middle)); };
+  if (pacing::InTwoHalves(text.size())) {
+    BothAtOnce(count_second, count_first);
+  } else {
+    count_first();
+    count_second();
   }
+  const std::size_t line_feeds_before_middle = first.line_feeds;
+  const std::size_t line_feeds = first.line_feeds + second.line_feeds;
   // A file written with CR LF (the common case on Windows) is its own text,
   // but perhaps for the last line's break.
-  const bool in_cr_lf_form = counter.InCrLfForm();
+  const bool in_cr_lf_form = first.in_cr_lf_form && second.in_cr_lf_form;
   const std::size_t read_size = text.size();
   if (!in_cr_lf_form) text.resize(DropCarriageReturns(text.data(), text.size()));
   const std::size_t size = text.size();
@@ -304,7 +313,7 @@ std::string CutLines(std::string text, std::size_t max_text_size) {
   char* const data = text.data();
   char* const lines_end = data + final_size - (open_last_line ? 2 : 0);
   if (open_last_line) std::memcpy(lines_end, "\r\n", 2);
-  if (size < kTwoHalvesFrom || std::thread::hardware_concurrency() < 2) {
+  if (!pacing::InTwoHalves(size)) {
     MoveLinesUp(data, size, lines_end);
     return text;
   }

@@ -142,6 +142,14 @@ TEST(LoadTextFileTest, LongTextsFollowTheSameRules) {
         std::string(2 * mebibyte, '\n') + std::string(mebibyte, 'x') + "\r\r\n"}) {
     EXPECT_TRUE(CutLines(bytes) == CutLinesSlowly(bytes)) << bytes.size() << " bytes";
   }
+  // Their lines are counted in two halves: a CR LF, a lone CR or a lone LF
+  // at the middle, where the count is cut.
+  std::string lines;
+  while (lines.size() < mebibyte) lines += "una riga\r\n";
+  for (const std::string at : {"\r\n", "\ra", "a\n", "\r\r\n"}) {
+    const std::string bytes = lines + at + std::string(lines.size() + 2 - at.size(), 'x');
+    EXPECT_TRUE(CutLines(bytes) == CutLinesSlowly(bytes)) << testing::PrintToString(at);
+  }
 }
 
 TEST(LoadTextFileTest, OneItalianTextInBothEncodingsLoadsTheSame) {
