@@ -1178,8 +1178,14 @@ void WordOrderer::TakeIn(const PackedStrings& word_list, std::size_t from, std::
   if (keys_->form_list != nullptr) {
     std::vector<FormTally>& tallies = keys_->tallies;
     const std::size_t n = tallies.size();
+    // A block at a time, each thread taking the next block left, so that a
+    // core that runs slower tallies fewer; any split gives the same merged
+    // tally. Each thread's blocks come in list order, as its tally needs.
+    constexpr std::size_t kTallyBlock = 16 * 1024;
+    std::atomic<std::size_t> next{from};
     RunOnThreads(n, [&](std::size_t s) {
-      tallies[s].Add(word_list, from + (end - from) * s / n, from + (end - from) * (s + 1) / n);
+      for (std::size_t at = 0; (at = next.fetch_add(kTallyBlock)) < end;)
+        tallies[s].Add(word_list, at, std::min(end, at + kTallyBlock));
     });
     return;
   }
