@@ -293,6 +293,10 @@ void PackedStrings::AppendForms(const PackedStrings& other, std::span<const std:
   bytes_.Reserve(bytes_.size() + other.bytes_.size() + 8);
   ends_.Reserve(ends_.size() + other.ends_.size());
   if (share) ids_.Reserve(size() + other.size());
+  // Other's forms numbered anew, where its runs change order (below).
+  constexpr std::uint32_t kUnnumbered = ~std::uint32_t{0};
+  std::vector<std::uint32_t> renumbered;
+  if (other.shares_ && run_starts.size() != 1) renumbered.assign(other.forms(), kUnnumbered);
   if (share && !shares_) ShareForms();
 
   // Appends other's forms [first, last), their bytes, then their ends.
@@ -370,8 +374,6 @@ void PackedStrings::AppendForms(const PackedStrings& other, std::span<const std:
     // each copied when its first item comes: the forms stay numbered in the
     // order their first items came, and the ordering, which visits them in
     // that order, reads their bytes from one end to the other.
-    constexpr std::uint32_t kUnnumbered = ~std::uint32_t{0};
-    std::vector<std::uint32_t> renumbered(other.forms(), kUnnumbered);
     memory::Populate(bytes_.data() + bytes_.size(), other.bytes_.size());
     memory::Populate(ends_.data() + ends_.size(), other.forms() * sizeof(std::uint32_t));
     for (std::size_t r = run_starts.size(); r-- > 0;) {

@@ -43,8 +43,8 @@ bool LineIndex::Build(std::string_view text) {
     in_cr_lf_form = CountSpans(text, before, line_feeds);
   } else {
     // A long text is counted in two halves at once. The cut never falls
-    // between a CR and its LF, so that the text is in CR LF form just when
-    // both halves are: a CR before the cut has its LF moved to the first.
+    // between a CR and its LF (a cut just after a CR moves on by one), so
+    // that the text is in CR LF form just when both halves are.
     std::size_t cut = text.size() / 2;
     if (text[cut - 1] == '\r') ++cut;
     std::vector<Checkpoint> second;

@@ -31,8 +31,8 @@ constexpr int kOtherError = 1117;
 // The passes over a whole file rest (pacing::RestIfDue) after each step of
 // pacing::kStepBytes: a file of a gigabyte keeps a core busy for a second.
 using pacing::kStepBytes;
-// A long text is checked and converted from UTF-8, and its lines moved, in
-// two halves at once (pacing::InTwoHalves).
+// A long text is checked and converted from UTF-8, and its lines counted
+// and moved, in two halves at once (pacing::InTwoHalves).
 using pacing::BothAtOnce;
 
 int CodeForErrno(int error) {
