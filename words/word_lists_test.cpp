@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <map>
 #include <random>
 #include <set>
@@ -605,6 +606,40 @@ TEST(SplitTest, FirstWordsAllDifferentThenRepeated) {
   }
   EXPECT_EQ(one.words[0], "parola0");
   EXPECT_EQ(one.counts[0], 5u);  // parola0 and PAROLA0 four times
+}
+
+// A long list kept by form is tallied on several threads a block of words at
+// a time, each taking whatever block is left. Whichever thread meets a form's
+// first word, each key keeps the form of its topmost word and its full count:
+// here a key's first form comes late, after whole blocks of its other forms'
+// neighbours, or first in its own block.
+TEST(SplitTest, TalliedInBlocksKeepsTheTopmostFormAndCounts) {
+  PackedStrings plain;
+  for (int i = 0; i < 200'000; ++i) {
+    const int key = i * 7 % 61;
+    std::string word =
+        "parola" + std::string(1, static_cast<char>('a' + key % 26)) + std::to_string(key);
+    // Keys 0 to 9 also come in capitals from item 70,000 on; key 60 comes
+    // first at item 130,000, in three forms by turns.
+    if (i >= 70'000 && key < 10 && i % 2 == 0) {
+      for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    if (key == 60) {
+      const char* const forms[] = {"Ultima", "ULTIMA", "ultima"};
+      word = i < 130'000 ? "parolaa0" : forms[i % 3];
+    }
+    plain.PushBack(word);
+  }
+  const PackedStrings interned = Interned(plain);
+  ASSERT_TRUE(interned.SharesForms());
+  const OrderedWords one = OrderInParts(plain, {}, 1, plain.size());
+  for (std::size_t parts : {2, 3}) {
+    for (std::size_t piece : {plain.size(), std::size_t{50'000}, std::size_t{16'385}}) {
+      const OrderedWords split = OrderInParts(interned, {}, parts, piece);
+      EXPECT_EQ(split.words, one.words) << parts << " parts, pieces of " << piece;
+      EXPECT_EQ(split.counts, one.counts) << parts << " parts, pieces of " << piece;
+    }
+  }
 }
 
 // A long ordered list's keys are taken in split among the parts too: every
