@@ -58,6 +58,11 @@ std::string ToCrLf(std::string_view text) {
   return out;
 }
 
+std::size_t CutBetweenLineBreaks(std::string_view text) {
+  const std::size_t middle = text.size() / 2;
+  return middle > 0 && text[middle - 1] == '\r' ? middle + 1 : middle;
+}
+
 std::size_t CountLineFeeds(std::string_view bytes) {
   const char* p = bytes.data();
   const std::size_t n = bytes.size();

@@ -38,6 +38,12 @@ inline std::size_t CountLineFeeds(const ByteSpan& bytes) {
   return CountLineFeeds(bytes.head) + CountLineFeeds(bytes.tail);
 }
 
+// Where to cut `text` in two, to count or index the halves apart: at its
+// middle, moved on by one where that falls just after a CR, so that no CR is
+// parted from an LF after it. The text is then in CR LF form just when both
+// halves are.
+std::size_t CutBetweenLineBreaks(std::string_view text);
+
 // Counts the LFs of a text read in consecutive pieces and checks, in the same
 // pass, that it is in CR LF form: one read of the bytes instead of two.
 class CrLfCounter {

@@ -42,11 +42,9 @@ bool LineIndex::Build(std::string_view text) {
   if (!pacing::InTwoHalves(text.size())) {
     in_cr_lf_form = CountSpans(text, before, line_feeds);
   } else {
-    // A long text is counted in two halves at once. The cut never falls
-    // between a CR and its LF (a cut just after a CR moves on by one), so
-    // that the text is in CR LF form just when both halves are.
-    std::size_t cut = text.size() / 2;
-    if (text[cut - 1] == '\r') ++cut;
+    // A long text is counted in two halves at once, in CR LF form just
+    // when both are.
+    const std::size_t cut = CutBetweenLineBreaks(text);
     std::vector<Checkpoint> second;
     second.reserve(count / 2 + 8);
     std::size_t second_line_feeds = 0;

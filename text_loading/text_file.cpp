@@ -30,10 +30,10 @@ constexpr int kOtherError = 1117;
 
 // The passes over a whole file rest (pacing::RestIfDue) after each step of
 // pacing::kStepBytes: a file of a gigabyte keeps a core busy for a second.
-using pacing::kStepBytes;
 // A long text is checked and converted from UTF-8, and its lines counted
 // and moved, in two halves at once (pacing::InTwoHalves).
 using pacing::BothAtOnce;
+using pacing::kStepBytes;
 
 int CodeForErrno(int error) {
   switch (error) {
@@ -277,11 +277,10 @@ std::string CutLines(std::string text, std::size_t max_text_size) {
   // Bytes after the last LF form one more line, even CRs alone.
   const bool open_last_line = !text.empty() && text.back() != '\n';
   // The LFs, counted in two halves, at once for a long text, which is cut in
-  // two at the same place below. The cut never falls between a CR and its
-  // LF, so that the text is in CR LF form just when both halves are.
-  std::size_t middle = text.size() / 2;
-  if (middle > 0 && text[middle - 1] == '\r') ++middle;
+  // two at the same place below; the text is in CR LF form just when both
+  // halves are.
   const std::string_view all(text);
+  const std::size_t middle = text_editing::CutBetweenLineBreaks(all);
   Lines first, second;
   const auto count_first = [&] { first = CountLines(all.substr(0, middle)); };
   const auto count_second = [&] { second = CountLines(all.substr(middle)); };
@@ -291,7 +290,6 @@ std::string CutLines(std::string text, std::size_t max_text_size) {
     count_first();
     count_second();
   }
-  const std::size_t line_feeds_before_middle = first.line_feeds;
   const std::size_t line_feeds = first.line_feeds + second.line_feeds;
   // A file written with CR LF (the common case on Windows) is its own text,
   // but perhaps for the last line's break.
@@ -322,7 +320,7 @@ std::string CutLines(std::string text, std::size_t max_text_size) {
   // second half: those bytes are set aside first, and the second half moves
   // them last.
   std::size_t cut = middle;
-  std::size_t before_cut = line_feeds_before_middle;
+  std::size_t before_cut = first.line_feeds;
   if (size != read_size) {  // CRs dropped: the bytes have moved
     cut = size / 2;
     before_cut = text_editing::CountLineFeeds(std::string_view(data, cut));

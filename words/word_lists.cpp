@@ -816,11 +816,27 @@ void IsolateWords(std::string_view text, PackedStrings& out) {
   internal::IsolateWordsBaseline(text, out);
 }
 
+namespace {
+
+// Places between words, where a text may be cut without cutting a word: just
+// after a delimiter, or at a bound. OnToWordBreak moves `at` on to the next
+// such place, stopping at `limit`; a text's start is one too.
+// BackToWordBreak moves it back, stopping at `limit`.
+std::size_t OnToWordBreak(std::string_view text, std::size_t at, std::size_t limit) {
+  while (at > 0 && at < limit && !kDelimiter[static_cast<unsigned char>(text[at - 1])]) ++at;
+  return at;
+}
+std::size_t BackToWordBreak(std::string_view text, std::size_t at, std::size_t limit) {
+  while (at > limit && !kDelimiter[static_cast<unsigned char>(text[at - 1])]) --at;
+  return at;
+}
+
+}  // namespace
+
 std::size_t IsolateWordsPiece(std::string_view text, std::size_t from, std::size_t piece_bytes,
                               PackedStrings& out) {
-  std::size_t end = std::min(text.size(), from + std::max<std::size_t>(piece_bytes, 1));
-  // Run on to just after the next delimiter, so the piece ends between words.
-  while (end < text.size() && !kDelimiter[static_cast<unsigned char>(text[end - 1])]) ++end;
+  const std::size_t end = OnToWordBreak(
+      text, std::min(text.size(), from + std::max<std::size_t>(piece_bytes, 1)), text.size());
   IsolateWords(text.substr(from, end - from), out);
   return end;
 }
@@ -843,10 +859,8 @@ void IsolateWordsInPieces(std::string_view text, const std::vector<std::size_t>&
   // Where each piece ends: just after a delimiter, or at the text's end.
   std::vector<std::size_t> ends;
   for (std::size_t cut : cuts) {
-    std::size_t end = std::min(std::max(cut, ends.empty() ? 0 : ends.back()), text.size());
-    while (end > 0 && end < text.size() && !kDelimiter[static_cast<unsigned char>(text[end - 1])])
-      ++end;
-    ends.push_back(end);
+    const std::size_t end = std::min(std::max(cut, ends.empty() ? 0 : ends.back()), text.size());
+    ends.push_back(OnToWordBreak(text, end, text.size()));
   }
   if (ends.empty() || ends.back() != text.size()) ends.push_back(text.size());
 
@@ -895,16 +909,12 @@ void IsolateWordsInPieces(std::string_view text, const std::vector<std::size_t>&
         const std::lock_guard lock(s.taking);
         if (s.front == s.back) return;
         if (from_end) {
-          // Back to just after a delimiter, or to the front.
           to = s.back;
-          from = s.back - std::min(step_bytes, s.back - s.front);
-          while (from > s.front && !kDelimiter[static_cast<unsigned char>(text[from - 1])]) --from;
+          from = BackToWordBreak(text, s.back - std::min(step_bytes, s.back - s.front), s.front);
           s.back = from;
         } else {
-          // On to just after a delimiter, or to the back.
           from = s.front;
-          to = s.front + std::min(step_bytes, s.back - s.front);
-          while (to < s.back && !kDelimiter[static_cast<unsigned char>(text[to - 1])]) ++to;
+          to = OnToWordBreak(text, s.front + std::min(step_bytes, s.back - s.front), s.back);
           s.front = to;
         }
       }
