@@ -46,4 +46,20 @@ std::string Utf8ToWindows1252(std::string utf8);
 // is a character without a byte).
 std::size_t Utf8ToWindows1252InPlace(char* data, std::size_t size, bool at_start);
 
+namespace internal {
+
+// FormOfUtf8 and Utf8ToWindows1252InPlace as they run on any machine, a
+// character at a time past runs of ASCII; and, on a machine with AVX2
+// (CheckWithAvx2), as the two above run there: the check looks at 32 bytes at
+// a time without a branch, the conversion moves 32 at a time. Each pair gives
+// the same answers.
+Utf8Form FormOfUtf8Baseline(std::string_view bytes);
+std::size_t Utf8ToWindows1252InPlaceBaseline(char* data, std::size_t size, bool at_start);
+#if defined(__x86_64__)
+bool CheckWithAvx2();
+Utf8Form FormOfUtf8Avx2(std::string_view bytes);
+std::size_t Utf8ToWindows1252InPlaceAvx2(char* data, std::size_t size, bool at_start);
+#endif
+
+}  // namespace internal
 }  // namespace encoding
