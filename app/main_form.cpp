@@ -75,7 +75,7 @@ void TForm1::LoadFile(const std::string& path) {
   // The whole file is read, and its lines indexed, before the memo changes: a
   // failure or "Annulla" leaves it as it was.
   Memo1.SetTextInBackground("Caricamento del testo...",
-                            [&] { return text_loading::LoadTextFile(path); });
+                            [&] { return text_loading::LoadIndexedTextFile(path); });
 }
 
 void TForm1::Esci1Click(TObject* /*Sender*/) { components::Halt(0); }

@@ -88,7 +88,7 @@ void BM_SetText(benchmark::State& state) {
     state.counters["index per byte"] =
         static_cast<double>(doc.BytesHeld() - doc.Size() - doc.Size() / 16 - 2) /
         static_cast<double>(doc.Size());
-    doc.SetText({});  // frees the text while the clock is stopped
+    doc.SetText(std::string());  // frees the text while the clock is stopped
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Text(kind).size()));
@@ -213,7 +213,7 @@ void BM_KeystrokeThatGrowsTheBuffer(benchmark::State& state) {
     state.PauseTiming();
     state.counters["bytes held per byte"] =
         static_cast<double>(doc.BytesHeld()) / static_cast<double>(doc.Size());
-    doc.SetText({});  // frees the text while the clock is stopped
+    doc.SetText(std::string());  // frees the text while the clock is stopped
     state.ResumeTiming();
   }
 }

@@ -66,10 +66,9 @@ std::string_view TMemo::Text() { return Editor()->Text(); }
 void TMemo::SetText(std::string text) { Editor()->SetText(std::move(text)); }
 
 bool TMemo::SetTextInBackground(std::string_view label,
-                                const std::function<std::string()>& make_text) {
-  // Indexing the lines of a long text takes a pass over all of it: off the
-  // window's thread with the making of the text, into a document the box
-  // takes once it is ready.
+                                const std::function<text_editing::IndexedText()>& make_text) {
+  // The text and the index of its lines are made off the window's thread,
+  // into a document the box takes once it is ready.
   auto document = std::make_unique<text_editing::TextDocument>();
   auto make = [&](std::atomic<std::size_t>& done) {
     document->SetText(make_text());

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "components/form.h"
+#include "text_editing/text_document.h"
 
 namespace components {
 
@@ -26,14 +27,15 @@ class TMemo : public TControl {
   // again, so it is not const; the box's Bytes() reads without moving.
   std::string_view Text();
   void SetText(std::string text);
-  // The same for a text that takes long to make (a file read, say):
-  // `make_text` and the indexing of the lines of what it answers run as one
-  // piece of work on a thread of their own, with one progress dialog under
-  // `label` (see RunInBackground), and the text replaces the memo's only once
-  // both are done. Cancelled, it answers false and the memo keeps what it
-  // had; what `make_text` throws comes out of here, the memo as it was. The
-  // load is not an edit: there is nothing to undo afterwards.
-  bool SetTextInBackground(std::string_view label, const std::function<std::string()>& make_text);
+  // The same for a text that takes long to make (a file read, say), which
+  // `make_text` answers with the index of its lines (text_editing::IndexText,
+  // or a loader's own): it runs on a thread of its own, with one progress
+  // dialog under `label` (see RunInBackground), and the text replaces the
+  // memo's only once it is done. Cancelled, it answers false and the memo
+  // keeps what it had; what `make_text` throws comes out of here, the memo
+  // as it was. The load is not an edit: there is nothing to undo afterwards.
+  bool SetTextInBackground(std::string_view label,
+                           const std::function<text_editing::IndexedText()>& make_text);
   TextBox* Editor() const;
 
   // One local file dropped on the memo. Dropping several files does nothing;

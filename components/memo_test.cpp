@@ -80,7 +80,7 @@ TEST_F(MemoTest, MemoTakesATextMadeInTheBackgroundWhenItIsDone) {
   memo_.SetText("prima");
   std::thread::id made_on;
   EXPECT_THROW(memo_.SetTextInBackground("Caricamento del testo...",
-                                         [&]() -> std::string {
+                                         [&]() -> text_editing::IndexedText {
                                            made_on = std::this_thread::get_id();
                                            throw std::runtime_error("File not found");
                                          }),
@@ -89,7 +89,7 @@ TEST_F(MemoTest, MemoTakesATextMadeInTheBackgroundWhenItIsDone) {
   EXPECT_NE(made_on, std::this_thread::get_id());
 
   EXPECT_TRUE(memo_.SetTextInBackground("Caricamento del testo...",
-                                        [] { return std::string("uno\ndue\r"); }));
+                                        [] { return text_editing::IndexText("uno\ndue\r"); }));
   EXPECT_EQ(memo_.Text(), "uno\r\ndue\r\n");
   EXPECT_FALSE(memo_.Editor()->Document().CanUndo());
 }

@@ -8,21 +8,28 @@
 
 namespace text_editing {
 
-void TextDocument::SetText(std::string text) {
-  LineIndex index;
-  if (!index.Build(text)) {
+IndexedText IndexText(std::string text) {
+  IndexedText indexed;
+  if (!indexed.lines.Build(text)) {
     text = ToCrLf(text);
-    index.Build(text);
+    indexed.lines.Build(text);
   }
+  indexed.text = std::move(text);
+  return indexed;
+}
+
+void TextDocument::SetText(std::string text) { SetText(IndexText(std::move(text))); }
+
+void TextDocument::SetText(IndexedText text) {
   // Nothing below can fail.
   TextChange change;
   change.removed = Size();
   change.removed_line_breaks = index_.LineFeeds();
-  change.inserted = text.size();
-  change.inserted_line_breaks = index.LineFeeds();
+  change.inserted = text.text.size();
+  change.inserted_line_breaks = text.lines.LineFeeds();
   change.reset = true;
-  buffer_.Assign(std::move(text));
-  index_ = std::move(index);
+  buffer_.Assign(std::move(text.text));
+  index_ = std::move(text.lines);
   undo_.Clear();
   ++revision_;
   if (on_change) on_change(change);

@@ -52,6 +52,15 @@ struct TextChange {
   bool reset = false;
 };
 
+// A text in CR LF form and the index of its lines (LineIndex::Build of it).
+struct IndexedText {
+  std::string text;
+  LineIndex lines;
+};
+
+// `text` in CR LF form, without a copy when it is so already, and indexed.
+IndexedText IndexText(std::string text);
+
 class TextDocument : private EditTarget {
  public:
   TextDocument() = default;
@@ -66,6 +75,9 @@ class TextDocument : private EditTarget {
   // (a loaded text is), otherwise in CR LF form. Not an edit: nothing to undo
   // afterwards.
   void SetText(std::string text);
+  // The same for a text whose lines are indexed already: a loaded text, whose
+  // index the load built on its way through the bytes.
+  void SetText(IndexedText text);
 
   // The whole text in one piece, valid until the next change. Closes the gap
   // left by edits (a memmove of the bytes after it), converts nothing.

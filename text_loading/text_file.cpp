@@ -185,23 +185,6 @@ std::string ReadAll(const std::string& path, std::size_t max_size) {
   return text;
 }
 
-// The LFs of a text, and whether it is in CR LF form (line_breaks.h).
-struct Lines {
-  std::size_t line_feeds = 0;
-  bool in_cr_lf_form = true;
-};
-
-Lines CountLines(std::string_view text) {
-  text_editing::CrLfCounter counter;
-  Lines lines;
-  for (std::size_t at = 0; at < text.size(); at += kStepBytes) {
-    lines.line_feeds += counter.Count(text.substr(at, kStepBytes));
-    pacing::RestIfDue();
-  }
-  lines.in_cr_lf_form = counter.InCrLfForm();
-  return lines;
-}
-
 // Where to cut a text in two for the UTF-8 passes: at its middle, moved on
 // past continuation bytes, so that no character of well-formed UTF-8 is cut.
 // Never more than three: four in a row are never well-formed, wherever the
@@ -270,39 +253,35 @@ std::string InOutErrorMessage(int code) {
   }
 }
 
-std::string CutLines(std::string text, std::size_t max_text_size) {
+namespace {
+
+// CutLines, answering the index of the text's lines too. The pass that
+// counts the LFs to tell how the text must change builds the index on its
+// way: a text in CR LF form, the common case, is then read only once.
+text_editing::IndexedText CutIntoLines(std::string text, std::size_t max_text_size) {
   // Ctrl+Z ends the text wherever it stands; a line cut by it is kept.
   if (const void* eof = std::memchr(text.data(), '\x1A', text.size()))
     text.resize(static_cast<std::size_t>(static_cast<const char*>(eof) - text.data()));
   // Bytes after the last LF form one more line, even CRs alone.
   const bool open_last_line = !text.empty() && text.back() != '\n';
-  // The LFs, counted in two halves, at once for a long text, which is cut in
-  // two at the same place below; the text is in CR LF form just when both
-  // halves are.
-  const std::string_view all(text);
-  const std::size_t middle = text_editing::CutBetweenLineBreaks(all);
-  Lines first, second;
-  const auto count_first = [&] { first = CountLines(all.substr(0, middle)); };
-  const auto count_second = [&] { second = CountLines(all.substr(middle)); };
-  if (pacing::InTwoHalves(text.size())) {
-    BothAtOnce(count_second, count_first);
-  } else {
-    count_first();
-    count_second();
-  }
-  const std::size_t line_feeds = first.line_feeds + second.line_feeds;
+  text_editing::LineIndex lines;
+  const bool in_cr_lf_form = lines.Build(text);
+  const std::size_t line_feeds = lines.LineFeeds();
+  const std::size_t read_size = text.size();
   // A file written with CR LF (the common case on Windows) is its own text,
   // but perhaps for the last line's break.
-  const bool in_cr_lf_form = first.in_cr_lf_form && second.in_cr_lf_form;
-  const std::size_t read_size = text.size();
   if (!in_cr_lf_form) text.resize(DropCarriageReturns(text.data(), text.size()));
   const std::size_t size = text.size();
   const std::size_t final_size = in_cr_lf_form ? size + (open_last_line ? 2 : 0)
                                                : size + line_feeds + (open_last_line ? 2 : 0);
   if (final_size > max_text_size) throw EOutOfMemory();
   if (in_cr_lf_form) {
-    if (open_last_line) text += "\r\n";
-    return text;
+    if (open_last_line) {
+      lines.Reserve(2);
+      text += "\r\n";
+      lines.Update(text, size, 0, 0, 2, 1);
+    }
+    return {std::move(text), std::move(lines)};
   }
   // Lines shorter than eight bytes on average may need more room than was
   // read with them.
@@ -313,27 +292,37 @@ std::string CutLines(std::string text, std::size_t max_text_size) {
   if (open_last_line) std::memcpy(lines_end, "\r\n", 2);
   if (!pacing::InTwoHalves(size)) {
     MoveLinesUp(data, size, lines_end);
-    return text;
+  } else {
+    // A long text moves in two halves at once, cut near the middle. The
+    // first half's lines end where its LFs have moved them, over the start
+    // of the second half: those bytes are set aside first, and the second
+    // half moves them last.
+    std::size_t cut = text_editing::CutBetweenLineBreaks(std::string_view(data, size));
+    std::size_t before_cut = 0;
+    if (size != read_size) {  // CRs dropped: the bytes have moved
+      cut = size / 2;
+      before_cut = text_editing::CountLineFeeds(std::string_view(data, cut));
+    } else {
+      before_cut = lines.LineFeedsBefore(std::string_view(data, size), cut);
+    }
+    const std::size_t covered = std::min(before_cut, size - cut);
+    const std::string aside(data + cut, covered);
+    BothAtOnce(
+        [&] {
+          char* const below = MoveLinesUp(data + cut + covered, size - cut - covered, lines_end);
+          MoveLinesUp(aside.data(), covered, below);
+        },
+        [&] { MoveLinesUp(data, cut, data + cut + before_cut); });
   }
-  // A long text moves in two halves at once, cut near the middle. The first
-  // half's lines end where its LFs have moved them, over the start of the
-  // second half: those bytes are set aside first, and the second half moves
-  // them last.
-  std::size_t cut = middle;
-  std::size_t before_cut = first.line_feeds;
-  if (size != read_size) {  // CRs dropped: the bytes have moved
-    cut = size / 2;
-    before_cut = text_editing::CountLineFeeds(std::string_view(data, cut));
-  }
-  const std::size_t covered = std::min(before_cut, size - cut);
-  const std::string aside(data + cut, covered);
-  BothAtOnce(
-      [&] {
-        char* const below = MoveLinesUp(data + cut + covered, size - cut - covered, lines_end);
-        MoveLinesUp(aside.data(), covered, below);
-      },
-      [&] { MoveLinesUp(data, cut, data + cut + before_cut); });
-  return text;
+  // Every line has moved: the index is made again, of the text as it is now.
+  lines.Build(text);
+  return {std::move(text), std::move(lines)};
+}
+
+}  // namespace
+
+std::string CutLines(std::string text, std::size_t max_text_size) {
+  return CutIntoLines(std::move(text), max_text_size).text;
 }
 
 std::string TextFromBytes(std::string bytes, std::size_t max_text_size) {
@@ -342,7 +331,12 @@ std::string TextFromBytes(std::string bytes, std::size_t max_text_size) {
 
 std::string LoadTextFile(const std::string& path, std::size_t max_file_size,
                          std::size_t max_text_size) {
-  return TextFromBytes(ReadAll(path, max_file_size), max_text_size);
+  return LoadIndexedTextFile(path, max_file_size, max_text_size).text;
+}
+
+text_editing::IndexedText LoadIndexedTextFile(const std::string& path, std::size_t max_file_size,
+                                              std::size_t max_text_size) {
+  return CutIntoLines(FromUtf8IfUtf8(ReadAll(path, max_file_size)), max_text_size);
 }
 
 std::string FolderOf(std::string_view path) {

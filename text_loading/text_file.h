@@ -45,6 +45,8 @@
 #include <string>
 #include <string_view>
 
+#include "text_editing/text_document.h"
+
 namespace text_loading {
 
 // The run-time's message for an I/O error code: "File not found" for 2, and
@@ -80,6 +82,13 @@ inline constexpr std::size_t kMaxFileSize = kMaxTextSize;
 // file is larger than `max_file_size` or its text than `max_text_size`.
 std::string LoadTextFile(const std::string& path, std::size_t max_file_size = kMaxFileSize,
                          std::size_t max_text_size = kMaxTextSize);
+
+// The same, with the index of the text's lines, which the load builds on its
+// way through the bytes: what the memo takes, without a pass of its own over
+// the text to index it.
+text_editing::IndexedText LoadIndexedTextFile(const std::string& path,
+                                              std::size_t max_file_size = kMaxFileSize,
+                                              std::size_t max_text_size = kMaxTextSize);
 
 // What LoadTextFile makes of a file's bytes: converted from UTF-8 when they
 // are UTF-8, then cut into lines.

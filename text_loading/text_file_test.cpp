@@ -51,11 +51,32 @@ struct LineCase {
   friend void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 };
 
+// The index a load answers is the one a pass of its own over the text would
+// build: the same line feeds, every line (or, in a long text, every 97th and
+// the last ones) starting at the same place, and no span wider than the
+// index allows.
+void ExpectIndexesItsText(const text_editing::IndexedText& loaded) {
+  text_editing::LineIndex fresh;
+  ASSERT_TRUE(fresh.Build(loaded.text));
+  ASSERT_EQ(loaded.lines.LineFeeds(), fresh.LineFeeds());
+  const std::size_t lines = fresh.LineFeeds();
+  const std::size_t stride = lines < 1000 ? 1 : 97;
+  for (std::size_t line = 0; line <= lines; line += line + 3 > lines ? 1 : stride) {
+    ASSERT_EQ(loaded.lines.LineStart(loaded.text, line), fresh.LineStart(loaded.text, line))
+        << "line " << line << " of " << lines;
+  }
+  EXPECT_LE(loaded.lines.WidestSpan(), 2 * text_editing::LineIndex::kSpan);
+}
+
 class LineRulesTest : public testing::TestWithParam<LineCase> {};
 
 TEST_P(LineRulesTest, EveryLineEndsWithCrLf) {
   TempDir dir;
-  EXPECT_EQ(LoadTextFile(dir.Write("in.txt", GetParam().file)), GetParam().text);
+  const std::string file = dir.Write("in.txt", GetParam().file);
+  EXPECT_EQ(LoadTextFile(file), GetParam().text);
+  const text_editing::IndexedText loaded = LoadIndexedTextFile(file);
+  EXPECT_EQ(loaded.text, GetParam().text);
+  ExpectIndexesItsText(loaded);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -132,7 +153,9 @@ TEST(LoadTextFileTest, LongTextsFollowTheSameRules) {
       const std::string expected = CutLinesSlowly(bytes);
       EXPECT_TRUE(CutLines(bytes) == expected);
       TempDir dir;
-      EXPECT_TRUE(LoadTextFile(dir.Write("long.txt", bytes)) == expected);
+      const text_editing::IndexedText loaded = LoadIndexedTextFile(dir.Write("long.txt", bytes));
+      EXPECT_TRUE(loaded.text == expected);
+      ExpectIndexesItsText(loaded);
     }
   }
   // Long texts move in two halves; the first half's CRs may push its lines
