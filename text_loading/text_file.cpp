@@ -255,13 +255,28 @@ std::string InOutErrorMessage(int code) {
 
 namespace {
 
+// Where the first Ctrl+Z stands in `text`, or its size if none does: a long
+// text is searched in two halves at once.
+std::size_t EndOfText(std::string_view text) {
+  const auto find = [](std::string_view part) {
+    const void* at = std::memchr(part.data(), '\x1A', part.size());
+    return at == nullptr ? part.size()
+                         : static_cast<std::size_t>(static_cast<const char*>(at) - part.data());
+  };
+  if (!pacing::InTwoHalves(text.size())) return find(text);
+  const std::size_t middle = text.size() / 2;
+  std::size_t in_first = 0, in_second = 0;
+  BothAtOnce([&] { in_second = middle + find(text.substr(middle)); },
+             [&] { in_first = find(text.substr(0, middle)); });
+  return in_first < middle ? in_first : in_second;
+}
+
 // CutLines, answering the index of the text's lines too. The pass that
 // counts the LFs to tell how the text must change builds the index on its
 // way: a text in CR LF form, the common case, is then read only once.
 text_editing::IndexedText CutIntoLines(std::string text, std::size_t max_text_size) {
   // Ctrl+Z ends the text wherever it stands; a line cut by it is kept.
-  if (const void* eof = std::memchr(text.data(), '\x1A', text.size()))
-    text.resize(static_cast<std::size_t>(static_cast<const char*>(eof) - text.data()));
+  text.resize(EndOfText(text));
   // Bytes after the last LF form one more line, even CRs alone.
   const bool open_last_line = !text.empty() && text.back() != '\n';
   text_editing::LineIndex lines;

@@ -165,6 +165,15 @@ TEST(LoadTextFileTest, LongTextsFollowTheSameRules) {
         std::string(2 * mebibyte, '\n') + std::string(mebibyte, 'x') + "\r\r\n"}) {
     EXPECT_TRUE(CutLines(bytes) == CutLinesSlowly(bytes)) << bytes.size() << " bytes";
   }
+  // Ctrl+Z is looked for in two halves: the first one ends the text, in
+  // either half or at the middle.
+  const std::string long_lines = std::string(4 * mebibyte, 'x') + "\n";
+  for (const std::vector<std::size_t>& at : std::vector<std::vector<std::size_t>>{
+           {5}, {2 * mebibyte}, {3 * mebibyte}, {mebibyte, 3 * mebibyte}}) {
+    std::string bytes = long_lines;
+    for (std::size_t i : at) bytes[i] = '\x1A';
+    EXPECT_TRUE(CutLines(bytes) == CutLinesSlowly(bytes)) << "Ctrl+Z at " << at[0];
+  }
   // Their lines are counted in two halves: a CR LF, a lone CR or a lone LF
   // at the middle, where the count is cut.
   std::string lines;
