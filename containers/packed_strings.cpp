@@ -130,24 +130,29 @@ void PackedStrings::PushBackInterned(std::string_view source, const std::string_
   // Items starting at least eight bytes before the end of `source`.
   const char* const last_in_place =
       source.size() >= 8 ? source.data() + source.size() - 8 : nullptr;
-  // The slots of a batch are fetched at once, before any is needed: on a
-  // long list the index outgrows the caches, and one slot fetched after the
+  // The slots of a batch are fetched at once, a batch ahead of their use: on
+  // a long list the index outgrows the caches, and one slot fetched after the
   // other would each keep the word waiting.
   constexpr std::size_t kBatch = 32;
-  Sketch sketches[kBatch];
-  for (std::size_t at = 0; at < n; at += kBatch) {
+  Sketch sketches[2][kBatch];
+  const auto sketch_batch = [&](std::size_t at, Sketch* batch) {
+    const std::size_t count = std::min(kBatch, n - at);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string_view item = items[at + i];
+      batch[i] = last_in_place != nullptr && item.data() <= last_in_place ? SketchInPlace(item)
+                                                                          : SketchOf(item);
+      FetchAhead(index_.data() + kSlotWords * (batch[i].hash & (index_.size() / kSlotWords - 1)));
+    }
+  };
+  if (!interning_stopped_ && n > 0) sketch_batch(0, sketches[0]);
+  for (std::size_t at = 0, k = 0; at < n; at += kBatch, k ^= 1) {
     const std::size_t count = std::min(kBatch, n - at);
     if (interning_stopped_) {
       for (std::size_t i = 0; i < count; ++i) PushBack(items[at + i]);
       continue;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::string_view item = items[at + i];
-      sketches[i] = last_in_place != nullptr && item.data() <= last_in_place ? SketchInPlace(item)
-                                                                             : SketchOf(item);
-      FetchAhead(index_.data() +
-                 kSlotWords * (sketches[i].hash & (index_.size() / kSlotWords - 1)));
-    }
+    if (at + kBatch < n) sketch_batch(at + kBatch, sketches[k ^ 1]);
+    const Sketch* const batch = sketches[k];
     // Room for the batch's numbers first: a form found, the common case, is
     // then written without a call.
     ids_.ReserveToFill(ids_.size() + count);
@@ -157,13 +162,13 @@ void PackedStrings::PushBackInterned(std::string_view source, const std::string_
         PushBack(item);
         continue;
       }
-      const std::uint64_t check = CheckOf(item, sketches[i]);
-      std::uint64_t* const slot = FindSlot(item, sketches[i], check);
+      const std::uint64_t check = CheckOf(item, batch[i]);
+      std::uint64_t* const slot = FindSlot(item, batch[i], check);
       if (slot[2] != kNoSlot) {
         ids_.data()[ids_.size_++] = static_cast<std::uint32_t>(slot[2]);
         item_bytes_ += item.size();
       } else {
-        AddInterned(item, sketches[i], check, slot);
+        AddInterned(item, batch[i], check, slot);
       }
     }
   }
