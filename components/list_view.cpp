@@ -33,8 +33,11 @@ namespace {
 
 constexpr int kMinRowHeight = 13;
 constexpr int kTextMargin = 2;  // between the row's left edge and its text
-// Items decoded per piece of "Copia tutte le parole": some 10 to 20 ms each.
-constexpr std::size_t kCopyPieceItems = 256 * 1024;
+// Items decoded per piece of "Copia tutte le parole": some 5 to 10 ms each,
+// and up to twice that where the copy's fresh memory costs a virtual
+// machine's host a fault per page (a piece twice as long paused the window
+// 52 ms once in seven copies of 80 million words).
+constexpr std::size_t kCopyPieceItems = 128 * 1024;
 
 }  // namespace
 
