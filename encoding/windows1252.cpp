@@ -116,6 +116,73 @@ inline std::size_t ConvertCharacter(const unsigned char* p, std::size_t n, unsig
   return len;
 }
 
+// Utf8ToWindows1252InPlace, with `move_ascii` to move the ASCII of `width`
+// bytes at p + i, up to the first byte with its high bit set, down to p + out:
+// it moves both on past those bytes and answers whether all of them were
+// ASCII. No character's byte takes more room than its UTF-8, so the bytes are
+// written over the ones already read. Inlined into each of its callers, so
+// that each compiles it for the instructions it may use.
+template <std::size_t width, class MoveAscii>
+[[gnu::always_inline]] inline std::size_t ConvertInPlace(char* data, std::size_t size,
+                                                         bool at_start, MoveAscii move_ascii) {
+  auto* p = reinterpret_cast<unsigned char*>(data);
+  std::size_t out = 0;
+  for (std::size_t i = ByteOrderMark(data, size, at_start); i < size; pacing::RestIfDue()) {
+    for (const std::size_t stop = std::min(size, i + pacing::kStepBytes); i < stop;) {
+      if (i + width <= size) {
+        if (move_ascii(p, i, out)) continue;
+      } else if (p[i] < 0x80) {
+        p[out++] = p[i++];
+        continue;
+      }
+      i += ConvertCharacter(p + i, size - i, p + out++);
+    }
+  }
+  return out;
+}
+
+// Eight bytes at a time, on any machine.
+struct MoveAsciiEight {
+  bool operator()(unsigned char* p, std::size_t& i, std::size_t& out) const {
+    const std::uint64_t eight = Load8(p + i);
+    const std::uint64_t high = eight & kHighBits;
+    if (high == 0) {
+      std::memcpy(p + out, &eight, 8);  // out <= i: over bytes read
+      out += 8;
+      i += 8;
+      return true;
+    }
+    const auto ascii = static_cast<std::size_t>(std::countr_zero(high)) / 8;
+    std::memmove(p + out, p + i, ascii);
+    out += ascii;
+    i += ascii;
+    return false;
+  }
+};
+
+#if defined(__x86_64__)
+// 32 bytes at a time with AVX2: a struct, so that its operator carries the
+// target that inlining it needs. The block is written whole when it ends
+// before the bytes still to be read, as it always does once the text has
+// shrunk by 32 bytes.
+struct MoveAscii32 {
+  [[gnu::target("avx2")]] bool operator()(unsigned char* p, std::size_t& i,
+                                          std::size_t& out) const {
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(block));
+    const std::size_t ascii = high == 0 ? 32 : static_cast<std::size_t>(std::countr_zero(high));
+    if (i - out >= 32) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + out), block);
+    } else if (out != i) {
+      std::memmove(p + out, p + i, ascii);
+    }
+    out += ascii;
+    i += ascii;
+    return high == 0;
+  }
+};
+#endif
+
 }  // namespace
 
 const std::array<char16_t, 256> kWindows1252Characters = MakeDecodeTable();
@@ -178,36 +245,7 @@ Utf8Form FormOfUtf8Baseline(std::string_view bytes) {
 }
 
 std::size_t Utf8ToWindows1252InPlaceBaseline(char* data, std::size_t size, bool at_start) {
-  // No character's byte takes more room than its UTF-8, so the bytes are
-  // written over the ones already read.
-  auto* p = reinterpret_cast<unsigned char*>(data);
-  const std::size_t n = size;
-  std::size_t out = 0;
-  for (std::size_t i = ByteOrderMark(data, size, at_start); i < n; pacing::RestIfDue()) {
-    for (const std::size_t stop = std::min(n, i + pacing::kStepBytes); i < stop;) {
-      // Runs of ASCII move eight bytes at a time, then up to the first byte
-      // with its high bit set.
-      if (i + 8 <= n) {
-        const std::uint64_t eight = Load8(p + i);
-        const std::uint64_t high = eight & kHighBits;
-        if (high == 0) {
-          std::memcpy(p + out, &eight, 8);  // out <= i: over bytes read
-          out += 8;
-          i += 8;
-          continue;
-        }
-        const auto ascii = static_cast<std::size_t>(std::countr_zero(high)) / 8;
-        std::memmove(p + out, p + i, ascii);
-        out += ascii;
-        i += ascii;
-      } else if (p[i] < 0x80) {
-        p[out++] = p[i++];
-        continue;
-      }
-      i += ConvertCharacter(p + i, n - i, p + out++);
-    }
-  }
-  return out;
+  return ConvertInPlace<8>(data, size, at_start, MoveAsciiEight());
 }
 
 #if defined(__x86_64__)
@@ -351,37 +389,11 @@ struct Tables {
   return _mm256_movemask_epi8(high) != 0 ? Utf8Form::kNonAscii : Utf8Form::kAscii;
 }
 
-[[gnu::target("avx2")]] std::size_t Utf8ToWindows1252InPlaceAvx2(char* data, std::size_t size,
-                                                                 bool at_start) {
-  auto* p = reinterpret_cast<unsigned char*>(data);
-  const std::size_t n = size;
-  std::size_t out = 0;
-  for (std::size_t i = ByteOrderMark(data, size, at_start); i < n; pacing::RestIfDue()) {
-    for (const std::size_t stop = std::min(n, i + pacing::kStepBytes); i < stop;) {
-      if (i + 32 <= n) {
-        // The ASCII of 32 bytes, up to the first byte with its high bit set,
-        // moves down over bytes read. The block is written whole when that
-        // ends before the bytes still to be read, as it always does once the
-        // text has shrunk by 32 bytes.
-        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(block));
-        const std::size_t ascii = high == 0 ? 32 : static_cast<std::size_t>(std::countr_zero(high));
-        if (i - out >= 32) {
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + out), block);
-        } else if (out != i) {
-          std::memmove(p + out, p + i, ascii);
-        }
-        out += ascii;
-        i += ascii;
-        if (high == 0) continue;
-      } else if (p[i] < 0x80) {
-        p[out++] = p[i++];
-        continue;
-      }
-      i += ConvertCharacter(p + i, n - i, p + out++);
-    }
-  }
-  return out;
+// Flattened: MoveAscii32 is inlined here, where AVX2 may be used.
+[[gnu::target("avx2"), gnu::flatten]] std::size_t Utf8ToWindows1252InPlaceAvx2(char* data,
+                                                                               std::size_t size,
+                                                                               bool at_start) {
+  return ConvertInPlace<32>(data, size, at_start, MoveAscii32());
 }
 
 #endif
