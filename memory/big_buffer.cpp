@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -13,6 +12,7 @@
 #endif
 
 #include "pacing/rest.h"
+#include "pacing/two_halves.h"
 
 namespace memory {
 namespace {
@@ -118,13 +118,8 @@ void Populate(void* data, std::size_t bytes) noexcept {
   constexpr std::size_t kSplit = std::size_t{64} << 20;
   if (end - begin >= kSplit && std::thread::hardware_concurrency() > 1) {
     const std::uintptr_t half = begin + (((end - begin) / 2) & ~(kHugePage - 1));
-    try {
-      const std::jthread helper([=] { PopulateInSteps(half, end); });
-      PopulateInSteps(begin, half);
-      return;
-    } catch (const std::system_error&) {
-      // No thread to be had: one core does it all.
-    }
+    pacing::BothAtOnce([=] { PopulateInSteps(half, end); }, [=] { PopulateInSteps(begin, half); });
+    return;
   }
   PopulateInSteps(begin, end);
 #else

@@ -1,5 +1,6 @@
-// Passes over a long text that run in two halves at once, one on each of two
-// cores: the load's, and the indexing of the text's lines.
+// Work that runs in two halves at once, one on each of two cores: the load's
+// passes over a long text, the indexing of its lines, and making a large
+// block of memory present (memory::Populate).
 #pragma once
 
 #include <cstddef>

@@ -30,8 +30,9 @@ constexpr int kOtherError = 1117;
 
 // The passes over a whole file rest (pacing::RestIfDue) after each step of
 // pacing::kStepBytes: a file of a gigabyte keeps a core busy for a second.
-// A long text is checked and converted from UTF-8, and its lines counted
-// and moved, in two halves at once (pacing::InTwoHalves).
+// A long text is checked and converted from UTF-8, searched for Ctrl+Z, and
+// its lines counted, indexed and moved, in two halves at once
+// (pacing::InTwoHalves).
 using pacing::BothAtOnce;
 using pacing::kStepBytes;
 
