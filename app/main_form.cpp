@@ -4,10 +4,10 @@
 #include <atomic>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 #include "components/text_box.h"
+#include "pacing/cores.h"
 #include "text_loading/text_file.h"
 #include "words/word_lists.h"
 #include "words/word_search.h"
@@ -84,7 +84,7 @@ void TForm1::IsolaClick(TObject* /*Sender*/) {
   const std::string_view text = Memo1.Text();
   containers::PackedStrings found;
   // One thread for each core, all scanning at once.
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t cores = pacing::Cores();
   auto isolate = [&](std::atomic<std::size_t>& done) {
     words::IsolateWordsInPieces(text, words::CutPositions(text, cores), kIsolaPieceBytes, done,
                                 found);
@@ -99,7 +99,7 @@ void TForm1::OrdinaClick(TObject* /*Sender*/) {
   const containers::PackedStrings& ordered = ListBox2.Items();
   words::OrderedWords more;
   // The keys are split in one part for each core.
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t cores = pacing::Cores();
   // Progress counts the ordered list's words taken in, then the word list's,
   // then the word list's once more for the sort.
   auto order = [&](std::atomic<std::size_t>& done) {

@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "bench/corpus.h"
+#include "pacing/cores.h"
 #include "text_loading/text_file.h"
 #include "words/word_lists.h"
 
@@ -37,7 +37,7 @@ int Run(const char* file, const char* out_file) {
   const double read = Seconds(start);
   // As "Isola parole" and "Ordina " do: a piece of the text, then a part of
   // the keys, for each core.
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t cores = pacing::Cores();
   containers::PackedStrings word_list;
   std::atomic<std::size_t> done{0};
   words::IsolateWordsInPieces(text, words::CutPositions(text, cores), 4 << 20, done, word_list);

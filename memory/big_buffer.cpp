@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
-#include <thread>
 #include <utility>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
+#include "pacing/cores.h"
 #include "pacing/rest.h"
 #include "pacing/two_halves.h"
 
@@ -116,7 +116,7 @@ void Populate(void* data, std::size_t bytes) noexcept {
   if (end == begin) return;
   // Halves on two cores, split at a huge page.
   constexpr std::size_t kSplit = std::size_t{64} << 20;
-  if (end - begin >= kSplit && std::thread::hardware_concurrency() > 1) {
+  if (end - begin >= kSplit && pacing::Cores() > 1) {
     const std::uintptr_t half = begin + (((end - begin) / 2) & ~(kHugePage - 1));
     pacing::BothAtOnce([=] { PopulateInSteps(half, end); }, [=] { PopulateInSteps(begin, half); });
     return;

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <thread>
 
+#include "pacing/cores.h"
+
 namespace pacing {
 
 // Whether a pass over `bytes` bytes is split in two: from 2 MB, where a
@@ -14,7 +16,7 @@ namespace pacing {
 // or more.
 inline bool InTwoHalves(std::size_t bytes) {
   constexpr std::size_t kTwoHalvesFrom = std::size_t{2} << 20;
-  return bytes >= kTwoHalvesFrom && std::thread::hardware_concurrency() >= 2;
+  return bytes >= kTwoHalvesFrom && Cores() >= 2;
 }
 
 // Runs `a` on a thread of its own and `b` on this one, at once; both here,
