@@ -83,10 +83,11 @@ void TForm1::Esci1Click(TObject* /*Sender*/) { components::Halt(0); }
 void TForm1::IsolaClick(TObject* /*Sender*/) {
   const std::string_view text = Memo1.Text();
   containers::PackedStrings found;
-  // One thread for each core, all scanning at once.
-  const std::size_t cores = pacing::Cores();
+  // A thread for each core, all scanning at once, as far as the text's size
+  // makes it pay.
+  const std::size_t pieces = words::IsolationPieces(text.size(), pacing::Cores());
   auto isolate = [&](std::atomic<std::size_t>& done) {
-    words::IsolateWordsInPieces(text, words::CutPositions(text, cores), kIsolaPieceBytes, done,
+    words::IsolateWordsInPieces(text, words::CutPositions(text, pieces), kIsolaPieceBytes, done,
                                 found);
   };
   components::RunInBackground("Isolamento delle parole...", text.size(), /*cancellable=*/false,

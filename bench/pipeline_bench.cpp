@@ -40,7 +40,9 @@ int Run(const char* file, const char* out_file) {
   const std::size_t cores = pacing::Cores();
   containers::PackedStrings word_list;
   std::atomic<std::size_t> done{0};
-  words::IsolateWordsInPieces(text, words::CutPositions(text, cores), 4 << 20, done, word_list);
+  words::IsolateWordsInPieces(text,
+                              words::CutPositions(text, words::IsolationPieces(text.size(), cores)),
+                              4 << 20, done, word_list);
   const double isolate = Seconds(start) - read;
   words::WordOrderer orderer({}, cores);
   orderer.Add(word_list, 0, word_list.size());

@@ -275,8 +275,33 @@ void PackedStrings::GrowIndex() {
   index_ = std::move(grown);
 }
 
+void PackedStrings::KnownForms(const PackedStrings& other, std::size_t first, std::size_t last,
+                               std::uint32_t* known) const {
+  if (index_.size() == 0 || !shares_ || !other.shares_) {
+    std::fill(known, known + (last - first), kUnknownForm);
+    return;
+  }
+  // A batch of slots fetched ahead, as PushBackInterned does.
+  constexpr std::size_t kBatch = 32;
+  Sketch sketches[kBatch];
+  const std::size_t mask = index_.size() / kSlotWords - 1;
+  for (std::size_t at = first; at < last; at += kBatch) {
+    const std::size_t count = std::min(kBatch, last - at);
+    for (std::size_t i = 0; i < count; ++i) {
+      sketches[i] = SketchOf(other.Form(at + i));
+      FetchAhead(index_.data() + kSlotWords * (sketches[i].hash & mask));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string_view form = other.Form(at + i);
+      const std::uint64_t* const slot = FindSlot(form, sketches[i], CheckOf(form, sketches[i]));
+      known[at + i - first] =
+          slot[2] == kNoSlot ? kUnknownForm : static_cast<std::uint32_t>(slot[2]);
+    }
+  }
+}
+
 void PackedStrings::AppendForms(const PackedStrings& other, std::span<const std::size_t> run_starts,
-                                bool release) {
+                                bool release, std::vector<std::uint32_t> known) {
   // Copied a stretch at a time; when asked, each stretch's pages are given
   // back once copied, so that the memory held grows by one stretch, not by
   // the whole of `other`. Only whole pages are given back: a page that a run
@@ -298,10 +323,16 @@ void PackedStrings::AppendForms(const PackedStrings& other, std::span<const std:
   bytes_.Reserve(bytes_.size() + other.bytes_.size() + 8);
   ends_.Reserve(ends_.size() + other.ends_.size());
   if (share) ids_.Reserve(size() + other.size());
-  // Other's forms numbered anew, where its runs change order (below).
-  constexpr std::uint32_t kUnnumbered = ~std::uint32_t{0};
+  // Other's forms numbered anew, where its runs change order or this list
+  // knows some of them already (below).
+  constexpr std::uint32_t kUnnumbered = kUnknownForm;
+  const bool merge = shares_ && other.shares_ && known.size() == other.forms();
   std::vector<std::uint32_t> renumbered;
-  if (other.shares_ && run_starts.size() != 1) renumbered.assign(other.forms(), kUnnumbered);
+  if (merge) {
+    renumbered = std::move(known);
+  } else if (other.shares_ && run_starts.size() != 1) {
+    renumbered.assign(other.forms(), kUnnumbered);
+  }
   if (share && !shares_) ShareForms();
 
   // Appends other's forms [first, last), their bytes, then their ends.
@@ -371,14 +402,15 @@ void PackedStrings::AppendForms(const PackedStrings& other, std::span<const std:
     if (!share) return;
     add_numbers(0, other.size(),
                 [base](std::size_t i) { return base + static_cast<std::uint32_t>(i); });
-  } else if (run_starts.size() == 1) {
+  } else if (run_starts.size() == 1 && !merge) {
     copy_forms(0, other.forms());
     add_numbers(0, other.size(), [&](std::size_t i) { return base + other.ids_.data()[i]; });
   } else {
     // Other's forms are numbered anew as the items come in their new order,
-    // each copied when its first item comes: the forms stay numbered in the
-    // order their first items came, and the ordering, which visits them in
-    // that order, reads their bytes from one end to the other.
+    // each copied when its first item comes, unless this list knows it: the
+    // forms stay numbered in the order their first items came, and the
+    // ordering, which visits them in that order, reads their bytes from one
+    // end to the other.
     memory::Populate(bytes_.data() + bytes_.size(), other.bytes_.size());
     memory::Populate(ends_.data() + ends_.size(), other.forms() * sizeof(std::uint32_t));
     for (std::size_t r = run_starts.size(); r-- > 0;) {
@@ -414,9 +446,19 @@ void PackedStrings::AppendAndEmpty(PackedStrings&& other) {
 
 void PackedStrings::AppendRunsLastFirstAndEmpty(PackedStrings&& other,
                                                 std::span<const std::size_t> run_starts) {
+  AppendRunsLastFirstAndEmpty(std::move(other), run_starts, {});
+}
+
+void PackedStrings::AppendAndEmpty(PackedStrings&& other, std::vector<std::uint32_t> known) {
+  AppendRunsLastFirstAndEmpty(std::move(other), kWholeList, std::move(known));
+}
+
+void PackedStrings::AppendRunsLastFirstAndEmpty(PackedStrings&& other,
+                                                std::span<const std::size_t> run_starts,
+                                                std::vector<std::uint32_t> known) {
   // The other list's index is not copied: it goes first.
   other.StopInterning();
-  AppendForms(other, run_starts, /*release=*/true);
+  AppendForms(other, run_starts, /*release=*/true, std::move(known));
   other = PackedStrings();
 }
 

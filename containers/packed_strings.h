@@ -148,6 +148,22 @@ class PackedStrings {
   // at 0, each after the one before), and they are appended last run first,
   // the items of each run in their order.
   void AppendRunsLastFirstAndEmpty(PackedStrings&& other, std::span<const std::size_t> run_starts);
+
+  // Joining lists that were filled apart from one text, without adding again
+  // the forms they have in common. KnownForms answers, for each of forms
+  // [first, last) of `other`, the number of this list's equal form, or
+  // kUnknownForm; it only reads, so several threads may ask at once while
+  // no one changes this list. It knows only the forms this list looks for
+  // equal items among (PushBackInterned, before StopInterning), and answers
+  // kUnknownForm for all while both lists do not share forms. The Append
+  // calls that take its answer, all of other's forms', then share the known
+  // forms instead of copying them. Other's new forms are added as they come.
+  static constexpr std::uint32_t kUnknownForm = UINT32_MAX;
+  void KnownForms(const PackedStrings& other, std::size_t first, std::size_t last,
+                  std::uint32_t* known) const;
+  void AppendAndEmpty(PackedStrings&& other, std::vector<std::uint32_t> known);
+  void AppendRunsLastFirstAndEmpty(PackedStrings&& other, std::span<const std::size_t> run_starts,
+                                   std::vector<std::uint32_t> known);
   // Makes room for this many items and bytes in all, so that filling the list
   // moves nothing.
   void Reserve(std::size_t items, std::size_t bytes) {
@@ -222,7 +238,7 @@ class PackedStrings {
   // `run_starts` last run first; `release` gives other's pages back as they
   // are copied.
   void AppendForms(const PackedStrings& other, std::span<const std::size_t> run_starts,
-                   bool release);
+                   bool release, std::vector<std::uint32_t> known = {});
 
   RawBuffer<char> bytes_;          // the forms, back to back
   RawBuffer<std::uint32_t> ends_;  // where each form ends in bytes_

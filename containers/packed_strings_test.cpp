@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -310,6 +312,73 @@ TEST(InternedTest, JoinsWithEitherKindOfList) {
         joined.PushBackInterned(first);
         expected.PushBack(first);
         EXPECT_TRUE(joined == expected) << name;
+      }
+    }
+  }
+}
+
+// Lists filled apart from one text join without adding again the forms they
+// share: the forms this list knows (asked in two stretches, as two threads
+// would ask) are taken as its own, whichever way the list is joined, and the
+// joined list goes on finding them. A list that no longer looks for equal
+// items knows none, and a join without the answer copies every form.
+TEST(InternedTest, JoinsKnownFormsWithoutCopyingThem) {
+  const auto form = [](std::size_t f) {
+    // Up to 30 bytes, past the sixteen that the index compares at once.
+    std::string s(5 + f % 26, '\0');
+    for (std::size_t k = 0; k < s.size(); ++k) s[k] = static_cast<char>(f * 7 + k * 13 + f / 256);
+    return s;
+  };
+  // Items cycle through forms [first, first + forms).
+  const auto make = [&](std::size_t items, std::size_t first, std::size_t forms) {
+    PackedStrings list;
+    for (std::size_t i = 0; i < items; ++i) list.PushBackInterned(form(first + (i * 7919) % forms));
+    return list;
+  };
+  const std::vector<std::size_t> run_starts = {0, 1000, 25'000, 25'000};
+  for (bool in_runs : {false, true}) {
+    for (bool stopped : {false, true}) {
+      for (bool told : {false, true}) {
+        const std::string name = std::string(in_runs ? "runs" : "whole") +
+                                 (stopped ? ", stopped" : "") + (told ? ", told" : "");
+        // 1,500 forms; then 2,000, of which the last 1,000 are new.
+        PackedStrings joined = make(30'000, 0, 1500);
+        PackedStrings added = make(40'000, 500, 2000);
+        PackedStrings expected;
+        for (std::size_t i = 0; i < joined.size(); ++i) expected.PushBack(joined[i]);
+        const std::vector<std::size_t> runs = in_runs ? run_starts : std::vector<std::size_t>{0};
+        for (std::size_t r = runs.size(); r-- > 0;) {
+          const std::size_t end = r + 1 < runs.size() ? runs[r + 1] : added.size();
+          for (std::size_t i = runs[r]; i < end; ++i) expected.PushBack(added[i]);
+        }
+        if (stopped) joined.StopInterning();
+        std::vector<std::uint32_t> known;
+        if (told) {
+          known.resize(added.forms());
+          joined.KnownForms(added, 0, 700, known.data());
+          joined.KnownForms(added, 700, added.forms(), known.data() + 700);
+          const auto unknown = std::count(known.begin(), known.end(), PackedStrings::kUnknownForm);
+          EXPECT_EQ(static_cast<std::size_t>(unknown), stopped ? 2000u : 1000u) << name;
+        }
+        joined.AppendRunsLastFirstAndEmpty(std::move(added), runs, std::move(known));
+        ASSERT_TRUE(joined == expected) << name;
+        EXPECT_EQ(joined.ByteSize(0, joined.size()), expected.byte_size()) << name;
+        EXPECT_EQ(joined.forms(), told && !stopped ? 2500u : 3500u) << name;
+        // The forms stay numbered in the order their first items came.
+        std::size_t next_form = 0;
+        for (std::size_t i = 0; i < joined.size(); ++i) {
+          if (joined.FormOf(i) < next_form) continue;
+          ASSERT_EQ(joined.FormOf(i), next_form) << name << ", item " << i;
+          ++next_form;
+        }
+        if (stopped) continue;
+        // Still looking: a form of the first list is found, a new one added.
+        const std::size_t forms = joined.forms();
+        joined.PushBackInterned(form(100));
+        EXPECT_EQ(joined.forms(), forms) << name;
+        joined.PushBackInterned("nuovissima");
+        EXPECT_EQ(joined.forms(), forms + 1) << name;
+        EXPECT_EQ(joined[joined.size() - 1], "nuovissima") << name;
       }
     }
   }

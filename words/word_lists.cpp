@@ -853,6 +853,11 @@ std::vector<std::size_t> CutPositions(std::string_view text, std::size_t count) 
   return cuts;
 }
 
+std::size_t IsolationPieces(std::size_t bytes, std::size_t cores) {
+  return std::max<std::size_t>(1,
+                               std::min(cores, std::max<std::size_t>(2, bytes / kBytesPerPiece)));
+}
+
 void IsolateWordsInPieces(std::string_view text, const std::vector<std::size_t>& cuts,
                           std::size_t progress_bytes, std::atomic<std::size_t>& done,
                           PackedStrings& out) {
@@ -925,9 +930,40 @@ void IsolateWordsInPieces(std::string_view text, const std::vector<std::size_t>&
       pacing::RestIfDue();
     }
   });
+  // Each list kept its own forms, most of them common to all. Those `out`
+  // holds already are looked up before the join, on all the threads at once
+  // (the lists no longer change), so that the joined list keeps them once,
+  // not once a piece, and the ordering tallies and sorts no more forms on
+  // many cores than on one.
+  std::vector<PackedStrings*> others;
   for (std::size_t j = 0; j < stretches.size(); ++j) {
-    if (j != 0) out.AppendAndEmpty(std::move(stretches[j].from_front));
-    out.AppendRunsLastFirstAndEmpty(std::move(stretches[j].from_back), stretches[j].back_steps);
+    if (j != 0) others.push_back(&stretches[j].from_front);
+    others.push_back(&stretches[j].from_back);
+  }
+  std::vector<std::vector<std::uint32_t>> known(others.size());
+  // Blocks of a list's forms, (list, first form), each thread taking the
+  // next block left.
+  constexpr std::size_t kFormsAtATime = std::size_t{1} << 14;
+  std::vector<std::pair<std::size_t, std::size_t>> blocks;
+  for (std::size_t k = 0; k < others.size(); ++k) {
+    // Lists of words that mostly differ keep no shared forms to look up.
+    if (!out.SharesForms() || !others[k]->SharesForms()) continue;
+    known[k].resize(others[k]->forms());
+    for (std::size_t first = 0; first < others[k]->forms(); first += kFormsAtATime)
+      blocks.emplace_back(k, first);
+  }
+  std::atomic<std::size_t> next_block{0};
+  RunOnThreads(std::min(threads, blocks.size()), [&](std::size_t) {
+    for (std::size_t b; (b = next_block.fetch_add(1)) < blocks.size();) {
+      const auto [k, first] = blocks[b];
+      const std::size_t last = std::min(others[k]->forms(), first + kFormsAtATime);
+      out.KnownForms(*others[k], first, last, known[k].data() + first);
+    }
+  });
+  for (std::size_t j = 0, k = 0; j < stretches.size(); ++j) {
+    if (j != 0) out.AppendAndEmpty(std::move(stretches[j].from_front), std::move(known[k++]));
+    out.AppendRunsLastFirstAndEmpty(std::move(stretches[j].from_back), stretches[j].back_steps,
+                                    std::move(known[k++]));
   }
   // The whole text is listed: the index of its forms is not needed again.
   out.StopInterning();
@@ -1146,9 +1182,9 @@ struct WordOrderer::Keys {
   std::vector<std::size_t> picked_count;
   std::size_t room = 0;
   std::vector<std::uint32_t> bounds;  // of the parts, once the first words are seen
-  // A word list whose items share forms is tallied by form instead, on one
-  // thread or, when the forms are few enough for a tally on each, on all
-  // parts' threads. The first Add chooses.
+  // A word list whose items share forms is tallied by form instead, on as
+  // many of the parts' threads as its forms leave room for (TakeIn). The
+  // first Add chooses.
   bool started = false;
   const PackedStrings* form_list = nullptr;
   std::vector<FormTally> tallies;
@@ -1181,7 +1217,12 @@ void WordOrderer::TakeIn(const PackedStrings& word_list, std::size_t from, std::
   if (!keys_->started && word_list.SharesForms() && word_list.size() < UINT32_MAX) {
     keys_->form_list = &word_list;
     const std::size_t forms = word_list.forms();
-    const std::size_t tallies = forms * parts * 4 <= word_list.size() ? parts : 1;
+    // A tally for each part, as far as each thread's share of the words is
+    // many times the forms: every tally is as long as the forms, to be zeroed
+    // first and merged after, and on many cores a tally for each would cost
+    // more than the words it counts.
+    const std::size_t tallies =
+        std::clamp<std::size_t>(word_list.size() / std::max<std::size_t>(forms * 16, 1), 1, parts);
     keys_->tallies.assign(tallies, FormTally(forms));
   }
   keys_->started = true;

@@ -66,6 +66,16 @@ std::size_t IsolateWordsPiece(std::string_view text, std::size_t from, std::size
 // pieces of like size: k * size / count for k = 1 .. count - 1, then the end.
 std::vector<std::size_t> CutPositions(std::string_view text, std::size_t count);
 
+// How many pieces to cut a text of `bytes` bytes into on `cores` cores: one
+// a core, two at least where there are two cores, but no more than one for
+// each kBytesPerPiece. Every piece's thread lists into a list of its own,
+// with its own index of forms and its own room made ready ahead of its
+// words, some megabytes each whatever the piece's size: on a machine of many
+// cores, a piece for each would cost a text of 100 MB more memory than its
+// words, for little speed, as the scan soon waits on memory, not on cores.
+inline constexpr std::size_t kBytesPerPiece = std::size_t{48} << 20;
+std::size_t IsolationPieces(std::size_t bytes, std::size_t cores);
+
 // Appends to `out` the words of `text`, with one thread for each of the
 // pieces that end at `cuts`. Each cut is first moved on to just after the
 // next delimiter (or to the text's end) and never before the cut ahead of

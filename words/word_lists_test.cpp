@@ -305,6 +305,41 @@ TEST(PiecesTest, MemoryRunningOutOnAPieceReachesTheCaller) {
       testing::ExitedWithCode(0), "");
 }
 
+// Each piece's thread keeps forms of its own; the joined list keeps a form
+// that the first piece holds once, however many pieces hold it too. The
+// text's 40 words all stand in its first piece, then over and over; one more
+// stands only in the last piece.
+TEST(PiecesTest, JoinedPiecesKeepTheirCommonFormsOnce) {
+  std::string text;
+  for (int round = 0; round < 50; ++round) {
+    for (int w = 0; w < 40; ++w)
+      for (int w = 0; w < 40; ++w)
+        text += std::string("parola") + char('a' + w % 10) + char('a' + w / 10) + " ";
+  }
+  text += "ultima";
+  for (std::size_t pieces : {1, 2, 3, 8}) {
+    PackedStrings out;
+    std::atomic<std::size_t> done{0};
+    IsolateWordsInPieces(text, CutPositions(text, pieces), 64, done, out);
+    ASSERT_EQ(out, IsolateWords(text)) << pieces << " pieces";
+    EXPECT_EQ(out.forms(), 41u) << pieces << " pieces";
+  }
+}
+
+// One piece a core, at least two, at most one a kBytesPerPiece.
+TEST(PiecesTest, PiecesFollowCoresAndSize) {
+  struct Case {
+    std::size_t bytes, cores, pieces;
+  };
+  const std::size_t kMb = std::size_t{1} << 20;
+  for (const Case& c : {Case{0, 1, 1}, Case{0, 0, 1}, Case{0, 2, 2}, Case{10 * kMb, 15, 2},
+                        Case{100 * kMb, 15, 2}, Case{3 * kBytesPerPiece, 15, 3},
+                        Case{1000 * kMb, 15, 15}, Case{1000 * kMb, 2, 2}, Case{1000 * kMb, 1, 1}}) {
+    EXPECT_EQ(IsolationPieces(c.bytes, c.cores), c.pieces)
+        << c.bytes << " bytes on " << c.cores << " cores";
+  }
+}
+
 // Random texts cut in random places into 1 to 9 pieces.
 TEST(PiecesTest, AgreesWithOneScanOnRandomTexts) {
   const std::string bytes("abcXYZ\xe0\x91 \n\r.,'\x92", 15);
