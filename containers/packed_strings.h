@@ -155,9 +155,10 @@ class PackedStrings {
   // kUnknownForm; it only reads, so several threads may ask at once while
   // no one changes this list. It knows only the forms this list looks for
   // equal items among (PushBackInterned, before StopInterning), and answers
-  // kUnknownForm for all while both lists do not share forms. The Append
-  // calls that take its answer, all of other's forms', then share the known
-  // forms instead of copying them. Other's new forms are added as they come.
+  // kUnknownForm for all unless both lists share forms. Given its answers
+  // for every form of `other` as `known`, the two calls below share the
+  // known forms instead of copying them, and copy the others as their first
+  // items come; given any other `known`, they copy every form.
   static constexpr std::uint32_t kUnknownForm = UINT32_MAX;
   void KnownForms(const PackedStrings& other, std::size_t first, std::size_t last,
                   std::uint32_t* known) const;

@@ -70,9 +70,9 @@ std::vector<std::size_t> CutPositions(std::string_view text, std::size_t count);
 // a core, two at least where there are two cores, but no more than one for
 // each kBytesPerPiece. Every piece's thread lists into a list of its own,
 // with its own index of forms and its own room made ready ahead of its
-// words, some megabytes each whatever the piece's size: on a machine of many
-// cores, a piece for each would cost a text of 100 MB more memory than its
-// words, for little speed, as the scan soon waits on memory, not on cores.
+// words, some megabytes each whatever the piece's size: on 15 cores, a piece
+// for each took a text of 100 MB from 1.9 to 3 bytes of memory per byte of
+// text, to save some 40 ms of its scan.
 inline constexpr std::size_t kBytesPerPiece = std::size_t{48} << 20;
 std::size_t IsolationPieces(std::size_t bytes, std::size_t cores);
 
@@ -86,9 +86,10 @@ std::size_t IsolationPieces(std::size_t bytes, std::size_t cores);
 // wherever they meet, so that a slower core scans less. The calling thread
 // scans from the text's start straight into `out`, every other thread into
 // a list that is appended to `out` and freed in turn, so that the words of
-// all but the first are held twice for a moment, the text never. Each
-// thread adds to `done` the bytes it has scanned, about every
-// `progress_bytes`. Whatever a thread throws (std::bad_alloc) is thrown here
+// all but the first are held twice for a moment, the text never; the forms
+// that `out` holds once every thread is done are shared by the words of the
+// others, not copied again. Each thread adds to `done` the bytes it has
+// scanned, about every `progress_bytes`. Whatever a thread throws (std::bad_alloc) is thrown here
 // once all have stopped; `out` then holds what it held plus some of the
 // words.
 void IsolateWordsInPieces(std::string_view text, const std::vector<std::size_t>& cuts,
