@@ -232,6 +232,15 @@ class alignas(64) KeySet {
     return repeats;
   }
 
+  // Gives back the table and the counts beside it, once the set is complete
+  // and its Repeats taken: the words stay, to be sorted and gathered, and
+  // the memory given back is at hand, still present, for what the sort
+  // makes next. Nothing may be added or looked up afterwards.
+  void DropTable() {
+    slots_ = BigArray<Slot>();
+    repeats_ = BigArray<std::uint32_t>();
+  }
+
   // Makes room for `words` words of `bytes` bytes in all, those held included.
   void Reserve(std::size_t words, std::size_t bytes) { records_.Reserve(words, bytes); }
   // Makes the table large enough for `keys` keys at once, rather than by
@@ -394,14 +403,17 @@ void RadixSortByPrefix(KeyEntry* entries, KeyEntry* scratch, std::size_t n, int 
 // prefix's top two bytes into buckets that fit the cache, then each bucket
 // sorted by radix on the other six. Only words whose prefixes are equal are
 // compared in full. Each entry carries its word's count, taken as the
-// entries are made, so that the counts are sorted with the words.
-BigArray<KeyEntry> SortedEntries(const KeySet& keys) {
+// entries are made, so that the counts are sorted with the words. The set's
+// table goes first (DropTable): on a machine whose fresh memory is dear, the
+// entries then take its pages while they are still present.
+BigArray<KeyEntry> SortedEntries(KeySet& keys) {
   const WordRecords& records = keys.Records();
   const std::size_t n = keys.size();
-  BigArray<KeyEntry> entries(n);
   // The keys added more than once, in the order of the records: each walk
   // over the records meets them in that order.
   const std::vector<std::pair<std::uint32_t, std::uint32_t>> repeats = keys.Repeats();
+  keys.DropTable();
+  BigArray<KeyEntry> entries(n);
   std::size_t next_repeat = 0;
   const auto count_of = [&](std::uint32_t position) -> std::uint32_t {
     if (next_repeat == repeats.size() || repeats[next_repeat].first != position) return 1;
@@ -456,7 +468,7 @@ BigArray<KeyEntry> SortedEntries(const KeySet& keys) {
 
 // The words of `keys`, which are distinct, in ascending key order, with
 // their counts.
-OrderedWords SortDistinctKeys(const KeySet& keys) {
+OrderedWords SortDistinctKeys(KeySet& keys) {
   const WordRecords& records = keys.Records();
   const BigArray<KeyEntry> entries = SortedEntries(keys);
   const std::size_t n = entries.size();
@@ -512,7 +524,7 @@ void GatherMerged(std::vector<SortedStretch> stretches, OrderedWords& out) {
 // ascending key order with their counts. Each part is sorted on a thread of
 // its own. The merged list is then cut by key into one stretch for each
 // part, each gathered on a thread of its own, and the stretches joined.
-OrderedWords SortDistinctKeys(const std::vector<KeySet>& parts) {
+OrderedWords SortDistinctKeys(std::vector<KeySet>& parts) {
   const std::size_t count = parts.size();
   std::vector<BigArray<KeyEntry>> sorted(count);
   RunOnThreads(count, [&](std::size_t k) { sorted[k] = SortedEntries(parts[k]); });
