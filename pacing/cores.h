@@ -12,8 +12,9 @@
 
 namespace pacing {
 
-// The processors in this process's affinity mask, or, where it cannot be
-// read, those the machine has online; at least one.
+// The processors in the calling thread's affinity mask (which threads take
+// from the process unless one changes its own), or, where it cannot be read,
+// those the machine has online; at least one.
 std::size_t Cores();
 
 }  // namespace pacing
