@@ -17,9 +17,10 @@ using components::TObject;
 namespace {
 // The commands' long work runs on a thread of its own (RunInBackground): the
 // ordering's last step, a sort, cannot be cut into short pieces. These pieces
-// only say how often the progress dialog moves.
+// only say how often the progress dialog moves; the ordering's are large, as
+// each starts the threads that tally its words anew.
 constexpr std::size_t kIsolaPieceBytes = 4 << 20;
-constexpr std::size_t kOrdinaPieceWords = 256 * 1024;
+constexpr std::size_t kOrdinaPieceWords = 1 << 20;
 // A text up to this size is searched on the window's thread, in well under
 // a millisecond; a longer one on a thread of its own, so that the window
 // never stops answering, in pieces that move the progress dialog.
