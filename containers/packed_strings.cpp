@@ -325,13 +325,12 @@ void PackedStrings::AppendForms(const PackedStrings& other, std::span<const std:
   if (share) ids_.Reserve(size() + other.size());
   // Other's forms numbered anew, where its runs change order or this list
   // knows some of them already (below).
-  constexpr std::uint32_t kUnnumbered = kUnknownForm;
   const bool merge = shares_ && other.shares_ && known.size() == other.forms();
   std::vector<std::uint32_t> renumbered;
   if (merge) {
     renumbered = std::move(known);
   } else if (other.shares_ && run_starts.size() != 1) {
-    renumbered.assign(other.forms(), kUnnumbered);
+    renumbered.assign(other.forms(), kUnknownForm);
   }
   if (share && !shares_) ShareForms();
 
@@ -416,7 +415,7 @@ void PackedStrings::AppendForms(const PackedStrings& other, std::span<const std:
     for (std::size_t r = run_starts.size(); r-- > 0;) {
       add_numbers(run_starts[r], run_end(r), [&](std::size_t i) {
         std::uint32_t& number = renumbered[other.ids_.data()[i]];
-        if (number == kUnnumbered) [[unlikely]] {
+        if (number == kUnknownForm) [[unlikely]] {
           const std::string_view form = other.Form(other.ids_.data()[i]);
           std::memcpy(bytes_.data() + bytes_.size(), form.data(), form.size());
           bytes_.size_ += form.size();
@@ -438,15 +437,6 @@ constexpr std::size_t kWholeList[] = {0};
 
 void PackedStrings::Append(const PackedStrings& other) {
   AppendForms(other, kWholeList, /*release=*/false);
-}
-
-void PackedStrings::AppendAndEmpty(PackedStrings&& other) {
-  AppendRunsLastFirstAndEmpty(std::move(other), kWholeList);
-}
-
-void PackedStrings::AppendRunsLastFirstAndEmpty(PackedStrings&& other,
-                                                std::span<const std::size_t> run_starts) {
-  AppendRunsLastFirstAndEmpty(std::move(other), run_starts, {});
 }
 
 void PackedStrings::AppendAndEmpty(PackedStrings&& other, std::vector<std::uint32_t> known) {

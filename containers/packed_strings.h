@@ -138,33 +138,29 @@ class PackedStrings {
   // they are; PushBackInterned adds plainly from then on.
   void StopInterning();
   void Append(const PackedStrings& other);
-  // The same for a list that is not needed afterwards, which ends empty: its
-  // memory is given back as its items are copied, so that joining two large
-  // lists needs little more than the joined one. The other list's forms are
-  // added after this list's, equal ones included.
-  void AppendAndEmpty(PackedStrings&& other);
-  // AppendAndEmpty for a list filled from the back of what it lists, a run
-  // at a time: its items stand in runs that start at `run_starts` (the first
-  // at 0, each after the one before), and they are appended last run first,
-  // the items of each run in their order.
-  void AppendRunsLastFirstAndEmpty(PackedStrings&& other, std::span<const std::size_t> run_starts);
-
   // Joining lists that were filled apart from one text, without adding again
   // the forms they have in common. KnownForms answers, for each of forms
   // [first, last) of `other`, the number of this list's equal form, or
   // kUnknownForm; it only reads, so several threads may ask at once while
   // no one changes this list. It knows only the forms this list looks for
   // equal items among (PushBackInterned, before StopInterning), and answers
-  // kUnknownForm for all unless both lists share forms. Given its answers
-  // for every form of `other` as `known`, the two calls below share the
-  // known forms instead of copying them, and copy the others as their first
-  // items come; given any other `known`, they copy every form.
+  // kUnknownForm for all unless both lists share forms.
   static constexpr std::uint32_t kUnknownForm = UINT32_MAX;
   void KnownForms(const PackedStrings& other, std::size_t first, std::size_t last,
                   std::uint32_t* known) const;
-  void AppendAndEmpty(PackedStrings&& other, std::vector<std::uint32_t> known);
+  // Append for a list that is not needed afterwards, which ends empty: its
+  // memory is given back as its items are copied, so that joining two large
+  // lists needs little more than the joined one. The other list's forms are
+  // added after this list's, equal ones included; but given KnownForms'
+  // answers for every form of `other` as `known`, the known forms are shared
+  // instead of copied, and the others copied as their first items come.
+  void AppendAndEmpty(PackedStrings&& other, std::vector<std::uint32_t> known = {});
+  // AppendAndEmpty for a list filled from the back of what it lists, a run
+  // at a time: its items stand in runs that start at `run_starts` (the first
+  // at 0, each after the one before), and they are appended last run first,
+  // the items of each run in their order.
   void AppendRunsLastFirstAndEmpty(PackedStrings&& other, std::span<const std::size_t> run_starts,
-                                   std::vector<std::uint32_t> known);
+                                   std::vector<std::uint32_t> known = {});
   // Makes room for this many items and bytes in all, so that filling the list
   // moves nothing.
   void Reserve(std::size_t items, std::size_t bytes) {
