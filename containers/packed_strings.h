@@ -35,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "containers/byte_loads.h"
 #include "memory/big_buffer.h"
 
 namespace containers {
@@ -111,6 +112,11 @@ class PackedStrings {
     const std::size_t begin = f == 0 ? 0 : ends_.data()[f - 1];
     return std::string_view(bytes_.data() + begin, ends_.data()[f] - begin);
   }
+
+  // For loops that read forms all over a long list, a few ahead: Form(f)
+  // reads the end of form f, then its bytes. FetchFormEnd starts fetching the
+  // former; Form(f).data() then names the latter, to fetch once it is in.
+  void FetchFormEnd(std::size_t f) const { FetchAhead(ends_.data() + f); }
 
   void PushBack(std::string_view item) {
     if (shares_) {

@@ -8,6 +8,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <numeric>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -394,6 +395,31 @@ void RadixSortByPrefix(KeyEntry* entries, KeyEntry* scratch, std::size_t n, int 
   if (from != entries) std::memcpy(entries, from, n * sizeof(KeyEntry));
 }
 
+// Long lists of entries are sorted a bucket at a time, by the top two bytes
+// of their prefixes: a bucket fits the cache.
+constexpr int kBucketShift = 48;
+constexpr std::size_t kBuckets = std::size_t{1} << (64 - kBucketShift);
+
+// Sorts the `size` entries of a bucket, whose prefixes agree in their top
+// two bytes, by `less`: by radix on the other six through `scratch`, which
+// grows to what it needs, and each run of equal prefixes by `less` itself.
+template <class Less>
+void SortBucket(KeyEntry* bucket, std::size_t size, std::vector<KeyEntry>& scratch,
+                const Less& less) {
+  if (size < 64) {
+    std::sort(bucket, bucket + size, less);
+    return;
+  }
+  if (scratch.size() < size) scratch.resize(size);
+  RadixSortByPrefix(bucket, scratch.data(), size, kBucketShift / 8);
+  for (std::size_t run = 0, i = 1; i <= size; ++i) {
+    if (i == size || bucket[i].prefix != bucket[run].prefix) {
+      if (i - run > 1) std::sort(bucket + run, bucket + i, less);
+      run = i;
+    }
+  }
+}
+
 // The (prefix, position, count) entries of the words of `keys`, which are
 // distinct, in ascending key order.
 //
@@ -423,8 +449,6 @@ BigArray<KeyEntry> SortedEntries(KeySet& keys) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     return CompareKeys(records.At(a.position), records.At(b.position)) < 0;
   };
-  constexpr int kBucketShift = 48;
-  constexpr std::size_t kBuckets = std::size_t{1} << (64 - kBucketShift);
   if (n < kBuckets) {
     std::size_t i = 0;
     for (std::uint32_t p = 0; p != records.end(); p = records.Next(p))
@@ -446,21 +470,8 @@ BigArray<KeyEntry> SortedEntries(KeySet& keys) {
       entries[next[prefix >> kBucketShift]++] = {prefix, p, count_of(p)};
     }
     std::vector<KeyEntry> scratch(largest);
-    for (std::size_t b = 0; b < kBuckets; ++b) {
-      KeyEntry* const bucket = entries.begin() + starts[b];
-      const std::size_t size = starts[b + 1] - starts[b];
-      if (size < 64) {
-        std::sort(bucket, bucket + size, less);
-        continue;
-      }
-      RadixSortByPrefix(bucket, scratch.data(), size, kBucketShift / 8);
-      for (std::size_t run = 0, i = 1; i <= size; ++i) {
-        if (i == size || bucket[i].prefix != bucket[run].prefix) {
-          if (i - run > 1) std::sort(bucket + run, bucket + i, less);
-          run = i;
-        }
-      }
-    }
+    for (std::size_t b = 0; b < kBuckets; ++b)
+      SortBucket(entries.begin() + starts[b], starts[b + 1] - starts[b], scratch, less);
   }
 
   return entries;
@@ -520,6 +531,19 @@ void GatherMerged(std::vector<SortedStretch> stretches, OrderedWords& out) {
   }
 }
 
+// The words and counts of `stretches` one after the other, appended to the
+// first, which has room for all of them; each of the others is emptied in
+// turn.
+OrderedWords Joined(std::vector<OrderedWords>& stretches) {
+  OrderedWords out = std::move(stretches[0]);
+  for (std::size_t j = 1; j < stretches.size(); ++j) {
+    out.words.AppendAndEmpty(std::move(stretches[j].words));
+    out.counts.insert(out.counts.end(), stretches[j].counts.begin(), stretches[j].counts.end());
+    stretches[j] = OrderedWords();
+  }
+  return out;
+}
+
 // The words of `parts`, whose keys are distinct across all of them, in
 // ascending key order with their counts. Each part is sorted on a thread of
 // its own. The merged list is then cut by key into one stretch for each
@@ -575,13 +599,7 @@ OrderedWords SortDistinctKeys(std::vector<KeySet>& parts) {
     }
     GatherMerged(std::move(merged), out);
   });
-  OrderedWords out = std::move(stretches[0]);
-  for (std::size_t j = 1; j < count; ++j) {
-    out.words.AppendAndEmpty(std::move(stretches[j].words));
-    out.counts.insert(out.counts.end(), stretches[j].counts.begin(), stretches[j].counts.end());
-    stretches[j] = OrderedWords();
-  }
-  return out;
+  return Joined(stretches);
 }
 
 // The delimiters of 64 bytes, as DelimiterMaskPortable gives them, through
@@ -1069,6 +1087,10 @@ class HeldKeys {
     });
   }
 
+  bool empty() const {
+    return std::all_of(sets_.begin(), sets_.end(),
+                       [](const KeySet& set) { return set.size() == 0; });
+  }
   bool Contains(std::string_view word, std::uint64_t hash) const {
     return Part(hash).Contains(word, hash);
   }
@@ -1114,21 +1136,31 @@ struct Picked {
   std::uint64_t hash;
 };
 
-// Bounds that split the words of `word_list` from `from` on into `parts`
-// parts of about as many words, judged by the first of them. Parts of as
-// many keys would not do: in prose a few words make up much of the text, and
-// the part that got them would keep the others waiting.
-// `distinct` is set to whether nearly all of those first words differ.
-std::vector<std::uint32_t> PartBounds(const PackedStrings& word_list, std::size_t from,
-                                      std::size_t parts, bool& distinct) {
+// The high halves of the key hashes of the first words of `word_list` from
+// `from` on, at most 16K of them, sorted: what the ordering judges a list
+// by before it has seen the rest.
+std::vector<std::uint32_t> SampleHashes(const PackedStrings& word_list, std::size_t from) {
   constexpr std::size_t kSample = 1 << 14;
   std::vector<std::uint32_t> highs;
   for (std::size_t i = from; i < std::min(word_list.size(), from + kSample); ++i)
     highs.push_back(static_cast<std::uint32_t>(HashKey(word_list[i]) >> 32));
   std::sort(highs.begin(), highs.end());
+  return highs;
+}
+
+// Whether nine in ten of the sampled words (`highs`, sorted) differ, or
+// there are none.
+bool NearlyAllDiffer(const std::vector<std::uint32_t>& highs) {
   std::size_t differing = highs.empty() ? 0 : 1;
   for (std::size_t i = 1; i < highs.size(); ++i) differing += highs[i] != highs[i - 1];
-  distinct = highs.size() == kSample && differing * 10 >= highs.size() * 9;
+  return differing * 10 >= highs.size() * 9;
+}
+
+// Bounds that split the words of a list into `parts` parts of about as many
+// words, judged by the sampled ones (`highs`, sorted). Parts of as many keys
+// would not do: in prose a few words make up much of the text, and the part
+// that got them would keep the others waiting.
+std::vector<std::uint32_t> PartBounds(const std::vector<std::uint32_t>& highs, std::size_t parts) {
   // Evenly over the hashes when there is nothing to judge by.
   if (highs.empty()) return EvenBounds(parts);
   std::vector<std::uint32_t> bounds;
@@ -1181,6 +1213,198 @@ struct FormTally {
   }
 };
 
+// The ordering of a word list whose words nearly all differ. A set of keys
+// would hold a copy of nearly every word, and a slot for each, only to find
+// each word new: some 30 bytes a word of fresh memory, which a virtual
+// machine hands over dearly (10M distinct words took 0.7 to 1.25 s on two
+// cores that way, a quarter of their time in the kernel readying pages;
+// sorted whole, 0.37 to 0.55 s). Such a list is sorted whole instead, by
+// (key prefix, place) entries that name the words where they stand. The
+// entries are spread by their prefixes' top two bytes into buckets, each
+// bucket is sorted as SortedEntries sorts one, and each run of equal keys in
+// it makes one word, its topmost, counted as often as the run is long. The
+// buckets hold ascending stretches of the keys, so that threads sort and
+// gather stretches of buckets side by side, with nothing to merge.
+class WholeListSort {
+ public:
+  explicit WholeListSort(const PackedStrings& list) : list_(&list) {}
+
+  // Takes in words [from, end) of the list, each piece starting where the
+  // one before stopped; those whose keys `held` holds are marked to be left
+  // out, on `threads` threads.
+  void Add(const HeldKeys& held, std::size_t from, std::size_t end, std::size_t threads);
+  OrderedWords Finish(std::size_t threads) const;
+
+ private:
+  // Calls take(i) for each word i taken in and not left out, from the
+  // `first`-th to the `last`-th taken in, in list order.
+  template <class Take>
+  void ForEachKept(std::size_t first, std::size_t last, const Take& take) const;
+  // The words gathered from `entries`, sorted: one for each run of equal
+  // keys.
+  OrderedWords Gather(const KeyEntry* entries, std::size_t n, std::size_t words,
+                      std::size_t bytes) const;
+  // Whether entry a sorts before entry b: by key, then by place.
+  bool Before(const KeyEntry& a, const KeyEntry& b) const {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    const int order = CompareKeys((*list_)[a.position], (*list_)[b.position]);
+    return order != 0 ? order < 0 : a.position < b.position;
+  }
+
+  const PackedStrings* list_;
+  std::size_t taken_ = 0;  // words taken in, [begin_, begin_ + taken_)
+  std::size_t begin_ = 0;
+  // Bit i % 64 of held_[i / 64] set when the key of word i is held; empty
+  // while no held key has been met.
+  std::vector<std::uint64_t> held_;
+};
+
+void WholeListSort::Add(const HeldKeys& held, std::size_t from, std::size_t end,
+                        std::size_t threads) {
+  if (taken_ == 0) begin_ = from;
+  taken_ = end - begin_;
+  if (held.empty() || from == end) return;
+  if (held_.empty()) held_.assign(list_->size() / 64 + 1, 0);
+  // Stretches of whole 64-word blocks, so that no two threads write one.
+  threads = std::clamp<std::size_t>((end - from) / kSplitWords, 1, threads);
+  RunOnThreads(threads, [&](std::size_t t) {
+    const auto bound = [&](std::size_t k) {
+      return k == 0 ? from
+             : k == threads
+                 ? end
+                 : std::max(from, (from + (end - from) * k / threads) & ~std::size_t{63});
+    };
+    const std::size_t first = bound(t), last = bound(t + 1);
+    // Each word's slot is fetched two strides ahead, and one stride ahead
+    // the held word in it, as AddWords does.
+    std::uint64_t hashes[2 * kAhead];
+    const auto hash_ahead = [&](std::size_t i) {
+      hashes[i % (2 * kAhead)] = HashKey((*list_)[i]);
+      held.Prefetch(hashes[i % (2 * kAhead)]);
+    };
+    for (std::size_t i = first; i < std::min(last, first + 2 * kAhead); ++i) hash_ahead(i);
+    for (std::size_t i = first; i < last; ++i) {
+      const std::uint64_t hash = hashes[i % (2 * kAhead)];
+      if (i + 2 * kAhead < last) hash_ahead(i + 2 * kAhead);
+      if (i + kAhead < last) held.PrefetchMatch(hashes[(i + kAhead) % (2 * kAhead)]);
+      if (held.Contains((*list_)[i], hash)) held_[i / 64] |= std::uint64_t{1} << (i % 64);
+    }
+  });
+}
+
+template <class Take>
+void WholeListSort::ForEachKept(std::size_t first, std::size_t last, const Take& take) const {
+  for (std::size_t i = begin_ + first; i < begin_ + last; ++i) {
+    if (held_.empty() || (held_[i / 64] >> (i % 64) & 1) == 0) take(i);
+  }
+}
+
+OrderedWords WholeListSort::Gather(const KeyEntry* entries, std::size_t n, std::size_t words,
+                                   std::size_t bytes) const {
+  const PackedStrings& list = *list_;
+  OrderedWords out;
+  out.words.Reserve(words, bytes);
+  memory::ReserveHuge(out.counts, words);
+  // The words lie all over the list: the end of each is fetched two strides
+  // ahead, its bytes one stride ahead.
+  std::string_view last;
+  for (std::size_t e = 0; e < n; ++e) {
+    if (e + 2 * kAhead < n) list.FetchFormEnd(entries[e + 2 * kAhead].position);
+    if (e + kAhead < n) FetchAhead(list.Form(entries[e + kAhead].position).data());
+    const std::string_view word = list.Form(entries[e].position);
+    // Equal keys have equal prefixes, and stand in a run, the topmost first.
+    // Equal prefixes are rare here: CompareKeys, a call, rather than
+    // SameKey, which stays inlined into the one lookup that needs it.
+    if (e > 0 && entries[e].prefix == entries[e - 1].prefix && CompareKeys(word, last) == 0) {
+      out.counts.back() = AddUpTo(out.counts.back(), 1, std::numeric_limits<std::uint32_t>::max());
+      continue;
+    }
+    out.words.PushBack(word);
+    out.counts.push_back(1);
+    last = word;
+  }
+  return out;
+}
+
+OrderedWords WholeListSort::Finish(std::size_t threads) const {
+  const PackedStrings& list = *list_;
+  const auto before = [this](const KeyEntry& a, const KeyEntry& b) { return Before(a, b); };
+  if (taken_ < kBuckets) {
+    std::vector<KeyEntry> entries;
+    std::size_t bytes = 0;
+    ForEachKept(0, taken_, [&](std::size_t i) {
+      entries.push_back({KeyPrefix(list[i]), static_cast<std::uint32_t>(i), 1});
+      bytes += list[i].size();
+    });
+    std::sort(entries.begin(), entries.end(), before);
+    return Gather(entries.data(), entries.size(), entries.size(), bytes);
+  }
+  threads = std::clamp<std::size_t>(taken_ / kSplitWords, 1, threads);
+  // Each thread counts the entries of its stretch of the words in each
+  // bucket, and their bytes...
+  std::vector<std::vector<std::uint32_t>> next(threads);
+  std::vector<std::vector<std::uint64_t>> bucket_bytes(threads);
+  const auto stretch = [&](std::size_t t) { return taken_ * t / threads; };
+  RunOnThreads(threads, [&](std::size_t t) {
+    next[t].assign(kBuckets, 0);
+    bucket_bytes[t].assign(kBuckets, 0);
+    ForEachKept(stretch(t), stretch(t + 1), [&](std::size_t i) {
+      const std::string_view word = list[i];
+      const std::size_t b = KeyPrefix(word) >> kBucketShift;
+      ++next[t][b];
+      bucket_bytes[t][b] += word.size();
+    });
+  });
+  // ...which tells where it writes each: the bucket's entries lie in list
+  // order, the first threads' first.
+  std::vector<std::size_t> starts(kBuckets + 1, 0);
+  std::vector<std::size_t> bytes(kBuckets, 0);
+  for (std::size_t b = 0; b < kBuckets; ++b) {
+    std::size_t at = starts[b];
+    for (std::size_t t = 0; t < threads; ++t) {
+      const std::size_t count = next[t][b];
+      next[t][b] = static_cast<std::uint32_t>(at);
+      at += count;
+      bytes[b] += bucket_bytes[t][b];
+    }
+    starts[b + 1] = at;
+  }
+  bucket_bytes.clear();
+  const std::size_t n = starts[kBuckets];
+  BigArray<KeyEntry> entries(n);
+  RunOnThreads(threads, [&](std::size_t t) {
+    std::uint32_t* const at = next[t].data();
+    ForEachKept(stretch(t), stretch(t + 1), [&](std::size_t i) {
+      const std::uint64_t prefix = KeyPrefix(list[i]);
+      entries[at[prefix >> kBucketShift]++] = {prefix, static_cast<std::uint32_t>(i), 1};
+    });
+  });
+  next.clear();
+  // Then each thread sorts and gathers a stretch of whole buckets, of about
+  // as many entries.
+  std::vector<std::size_t> first_bucket(threads + 1, kBuckets);
+  for (std::size_t t = 0, b = 0; t < threads; ++t) {
+    while (starts[b] < n * t / threads) ++b;
+    first_bucket[t] = b;
+  }
+  std::vector<OrderedWords> stretches(threads);
+  RunOnThreads(threads, [&](std::size_t t) {
+    std::vector<KeyEntry> scratch;
+    std::size_t stretch_bytes = 0;
+    for (std::size_t b = first_bucket[t]; b < first_bucket[t + 1]; ++b) {
+      SortBucket(entries.begin() + starts[b], starts[b + 1] - starts[b], scratch, before);
+      stretch_bytes += bytes[b];
+    }
+    const std::size_t begin = starts[first_bucket[t]], end = starts[first_bucket[t + 1]];
+    // The first stretch gets room for all, the others are appended to it.
+    const std::size_t room_words = t == 0 ? n : end - begin;
+    std::size_t room_bytes = stretch_bytes;
+    if (t == 0) room_bytes = std::accumulate(bytes.begin(), bytes.end(), std::size_t{0});
+    stretches[t] = Gather(entries.begin() + begin, end - begin, room_words, room_bytes);
+  });
+  return Joined(stretches);
+}
+
 }  // namespace
 
 struct WordOrderer::Keys {
@@ -1200,6 +1424,9 @@ struct WordOrderer::Keys {
   bool started = false;
   const PackedStrings* form_list = nullptr;
   std::vector<FormTally> tallies;
+  // A list of plain items whose first words nearly all differ is sorted
+  // whole instead of hashed.
+  std::unique_ptr<WholeListSort> whole;
 };
 
 WordOrderer::WordOrderer(const PackedStrings& ordered, std::size_t parts)
@@ -1236,8 +1463,15 @@ void WordOrderer::TakeIn(const PackedStrings& word_list, std::size_t from, std::
     const std::size_t tallies =
         std::clamp<std::size_t>(word_list.size() / std::max<std::size_t>(forms * 16, 1), 1, parts);
     keys_->tallies.assign(tallies, FormTally(forms));
+  } else if (!keys_->started && !word_list.SharesForms() && word_list.size() < UINT32_MAX &&
+             NearlyAllDiffer(SampleHashes(word_list, from))) {
+    keys_->whole = std::make_unique<WholeListSort>(word_list);
   }
   keys_->started = true;
+  if (keys_->whole != nullptr) {
+    keys_->whole->Add(held, from, end, parts);
+    return;
+  }
   if (keys_->form_list != nullptr) {
     std::vector<FormTally>& tallies = keys_->tallies;
     const std::size_t n = tallies.size();
@@ -1262,14 +1496,7 @@ void WordOrderer::TakeIn(const PackedStrings& word_list, std::size_t from, std::
     for (auto& block : keys_->picked)
       block = std::make_unique_for_overwrite<Picked[]>(parts * keys_->room);
     keys_->picked_count.resize(parts * parts);
-    bool distinct = false;
-    keys_->bounds = PartBounds(word_list, from, parts, distinct);
-    // A list whose first words all differ is likely to go on so: each part's
-    // table is made for its share of the rest at once.
-    if (distinct) {
-      RunOnThreads(parts,
-                   [&](std::size_t p) { fresh[p].ReserveKeys((word_list.size() - from) / parts); });
-    }
+    keys_->bounds = PartBounds(SampleHashes(word_list, from), parts);
   }
   const std::vector<std::uint32_t>& bounds = keys_->bounds;
   const std::size_t room = keys_->room;
@@ -1339,6 +1566,7 @@ void AddTalliedForms(const HeldKeys& held, KeySet& fresh, const PackedStrings& l
 }  // namespace
 
 OrderedWords WordOrderer::Finish() {
+  if (keys_->whole != nullptr) return keys_->whole->Finish(keys_->fresh.size());
   if (keys_->form_list != nullptr) {
     std::vector<FormTally>& tallies = keys_->tallies;
     for (std::size_t s = 1; s < tallies.size(); ++s) tallies[0].Merge(tallies[s]);

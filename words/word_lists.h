@@ -121,14 +121,17 @@ struct OrderedWords {
 };
 
 // OrderWords a piece at a time, with the counts: Add the word list's words in
-// pieces, in list order, then Finish. The word list stays as it is until
-// Finish has answered. A list whose items share forms (most word lists of
-// prose) is tallied by form, and only its counted forms are hashed and sorted.
+// pieces, in list order, each piece from where the one before stopped, then
+// Finish. The word list stays as it is until Finish has answered. A list
+// whose items share forms (most word lists of prose) is tallied by form, and
+// only its counted forms are hashed and sorted. A list of plain items whose
+// first words nearly all differ is sorted whole, without hashing its words.
 //
 // With `parts` above one the work is shared among that many threads, the
 // calling one among them: the keys are split by their hashes into `parts`
 // parts, each taken in and sorted on a thread of its own, and the sorted
-// parts are merged and gathered a stretch of keys per thread. What Finish
+// parts are merged and gathered a stretch of keys per thread; a list sorted
+// whole is sorted and gathered a stretch of keys per thread. What Finish
 // answers is the same whatever `parts`. A thread that cannot be started
 // leaves its share to the calling thread; whatever a thread throws
 // (std::bad_alloc, std::length_error) is thrown by Add or Finish once all

@@ -520,7 +520,8 @@ class CountTest : public testing::TestWithParam<CountCase> {};
 TEST_P(CountTest, CountsEachAppendedKeyInTheWordList) {
   const CountCase& c = GetParam();
   WordOrderer orderer(Pack(c.ordered_before));
-  orderer.Add(Pack(c.word_list), 0, c.word_list.size());
+  const PackedStrings list = Pack(c.word_list);  // kept until Finish, as the orderer asks
+  orderer.Add(list, 0, list.size());
   const OrderedWords finished = orderer.Finish();
   std::vector<std::pair<std::string, std::uint32_t>> appended;
   for (std::size_t i = 0; i < finished.words.size(); ++i)
@@ -760,16 +761,44 @@ TEST(OrderTest, AgreesWithTheLiteralOrderingOnRandomLists) {
   }
 }
 
+// What ordering `word_list` after `ordered_before` appends, worked out
+// through std::map: the topmost word of each key the ordered list lacks, in
+// key order (std::string orders bytes unsigned), and how often its key stands
+// in the word list.
+struct PlainOrdering {
+  Words words;
+  std::vector<std::uint32_t> counts;
+};
+PlainOrdering PlainOrder(const Words& word_list, const Words& ordered_before) {
+  std::set<std::string> held;
+  for (const std::string& w : ordered_before) held.insert(WordKey(w));
+  std::map<std::string, std::string> topmost;
+  std::map<std::string, std::uint32_t> counts;
+  for (const std::string& w : word_list) {
+    if (held.count(WordKey(w))) continue;
+    topmost.emplace(WordKey(w), w);
+    ++counts[WordKey(w)];
+  }
+  PlainOrdering plain;
+  for (const auto& [key, word] : topmost) {
+    plain.words.push_back(word);
+    plain.counts.push_back(counts[key]);
+  }
+  return plain;
+}
+
 // Long lists take the bucketed sort of the ordering. Many words share all
 // eight bytes of their key's prefix and differ only further on, or only in
 // how many NULs they end with.
+const std::string kLongListAlphabet("aAbBzZ_\xe0\xff\0", 10);
+
 TEST(OrderTest, AgreesWithAPlainSortOnLongLists) {
-  const std::string alphabet("aAbBzZ_\xe0\xff\0", 10);
   std::mt19937 rng(99);
   auto letters = [&](int min_length, int max_length) {
     std::string w(std::uniform_int_distribution<int>(min_length, max_length)(rng), ' ');
     for (char& c : w)
-      c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
+      c = kLongListAlphabet[std::uniform_int_distribution<std::size_t>(
+          0, kLongListAlphabet.size() - 1)(rng)];
     return w;
   };
   Words stems(400);
@@ -781,14 +810,9 @@ TEST(OrderTest, AgreesWithAPlainSortOnLongLists) {
   Words ordered_before(word_list.begin(), word_list.begin() + 3000);
   for (std::string& w : ordered_before) w = WordKey(w);  // held in another form
 
-  std::set<std::string> held;
-  for (const std::string& w : ordered_before) held.insert(WordKey(w));
-  std::map<std::string, std::string> topmost;  // std::string orders bytes unsigned
-  for (const std::string& w : word_list) {
-    if (!held.count(WordKey(w))) topmost.emplace(WordKey(w), w);
-  }
-  Words expected;
-  for (const auto& [key, word] : topmost) expected.push_back(word);
+  const PlainOrdering plain = PlainOrder(word_list, ordered_before);
+  const Words& expected = plain.words;
+  std::vector<std::uint32_t> expected_counts = plain.counts;
   ASSERT_GT(expected.size(), 100'000u);
 
   EXPECT_EQ(OrderWords(Pack(word_list), Pack(ordered_before)).ToVector(), expected);
@@ -797,10 +821,6 @@ TEST(OrderTest, AgreesWithAPlainSortOnLongLists) {
   for (std::size_t done = 0; done < list.size();) done = orderer.Add(list, done, 7777);
   const OrderedWords finished = orderer.Finish();
   EXPECT_EQ(finished.words.ToVector(), expected);
-  std::map<std::string, std::uint32_t> counts;
-  for (const std::string& w : word_list) ++counts[WordKey(w)];
-  std::vector<std::uint32_t> expected_counts;
-  for (const std::string& w : expected) expected_counts.push_back(counts[WordKey(w)]);
   EXPECT_EQ(finished.counts, expected_counts);
   // Split among threads, in pieces that are not a multiple of what the split
   // takes at a time.
@@ -820,6 +840,58 @@ TEST(OrderTest, AgreesWithAPlainSortOnLongLists) {
     const OrderedWords by_form = OrderInParts(interned, Pack(ordered_before), parts, 150'001);
     EXPECT_EQ(by_form.words.ToVector(), expected) << parts << " parts, by form";
     EXPECT_EQ(by_form.counts, expected_counts) << parts << " parts, by form";
+  }
+}
+
+// A list whose first words all differ is sorted whole, bucket by bucket, and
+// each run of equal keys made one word. Here 20,000 distinct words come
+// first, then 300,000 more, of which many repeat earlier keys in other forms,
+// share eight-byte prefixes, or differ only in trailing NULs; some keys are
+// held in another form. Whatever the parts and however the pieces fall
+// (not on the 64-word blocks the held words are marked in), each key keeps
+// its topmost form and its full count, and the held keys stay out.
+TEST(OrderTest, ListWhoseFirstWordsDifferIsSortedWhole) {
+  std::mt19937 rng(7);
+  auto letters = [&](int min_length, int max_length) {
+    std::string w(std::uniform_int_distribution<int>(min_length, max_length)(rng), ' ');
+    for (char& c : w)
+      c = kLongListAlphabet[std::uniform_int_distribution<std::size_t>(
+          0, kLongListAlphabet.size() - 1)(rng)];
+    return w;
+  };
+  Words word_list;
+  for (int i = 0; i < 20'000; ++i) word_list.push_back("Prima" + std::to_string(i * 7919 % 20'000));
+  Words stems(300);
+  for (std::string& stem : stems) stem = letters(8, 10);
+  while (word_list.size() < 320'000) {
+    switch (rng() % 4) {
+      case 0:  // an earlier word again, in capitals or as it was
+        word_list.push_back(word_list[rng() % word_list.size()]);
+        if (rng() % 2 == 0) word_list.back() = WordKey(word_list.back());
+        break;
+      case 1:
+        word_list.push_back(stems[rng() % stems.size()] + letters(0, 4));
+        break;
+      default:
+        word_list.push_back(letters(1, 12));
+    }
+  }
+  Words ordered_before;
+  for (int i = 0; i < 5'000; ++i) ordered_before.push_back(WordKey(word_list[rng() % 320'000]));
+
+  const PackedStrings list = Pack(word_list);
+  for (const Words& before : {Words{}, ordered_before}) {
+    const PlainOrdering plain = PlainOrder(word_list, before);
+    ASSERT_GT(plain.words.size(), 100'000u);
+    for (std::size_t parts : {1, 2, 3}) {
+      for (std::size_t piece : {list.size(), std::size_t{150'001}, std::size_t{7'777}}) {
+        const OrderedWords ordered = OrderInParts(list, Pack(before), parts, piece);
+        EXPECT_EQ(ordered.words.ToVector(), plain.words)
+            << parts << " parts, pieces of " << piece << ", " << before.size() << " held";
+        EXPECT_EQ(ordered.counts, plain.counts)
+            << parts << " parts, pieces of " << piece << ", " << before.size() << " held";
+      }
+    }
   }
 }
 
