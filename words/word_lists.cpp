@@ -1339,7 +1339,9 @@ OrderedWords WholeListSort::Finish(std::size_t threads) const {
     std::sort(entries.begin(), entries.end(), before);
     return Gather(entries.data(), entries.size(), entries.size(), bytes);
   }
-  threads = std::clamp<std::size_t>(taken_ / kSplitWords, 1, threads);
+  // A thread for each kBuckets words at least: each counts into arrays as
+  // long as the buckets.
+  threads = std::clamp<std::size_t>(taken_ / kBuckets, 1, threads);
   // Each thread counts the entries of its stretch of the words in each
   // bucket, and their bytes...
   std::vector<std::vector<std::uint32_t>> next(threads);
