@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -434,6 +435,19 @@ namespace {
 // The start of a list's only run, for appending a list as it is.
 constexpr std::size_t kWholeList[] = {0};
 }  // namespace
+
+void PackedStrings::ResizeToFill(std::size_t items, std::size_t bytes) {
+  if (!empty() || shares_) throw std::logic_error("ResizeToFill on a list in use");
+  if (bytes > kMaxBytes) throw std::bad_alloc();
+  // Eight bytes of slack past the last item, as AddForm keeps.
+  bytes_.Reserve(bytes + 8);
+  ends_.Reserve(items);
+  bytes_.size_ = bytes;
+  ends_.size_ = items;
+  // Present once the Fillers have written them.
+  bytes_.ready_ = std::max(bytes_.ready_, bytes);
+  ends_.ready_ = std::max(ends_.ready_, items);
+}
 
 void PackedStrings::Append(const PackedStrings& other) {
   AppendForms(other, kWholeList, /*release=*/false);

@@ -30,6 +30,7 @@
 #include <initializer_list>
 #include <new>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -181,6 +182,50 @@ class PackedStrings {
   void ReserveInterned(std::size_t items, std::size_t bytes);
   std::vector<std::string> ToVector() const;
   friend bool operator==(const PackedStrings& a, const PackedStrings& b);
+
+  // Filling a list on several threads at once, when the size of each
+  // thread's share is known beforehand. ResizeToFill makes this empty list
+  // one of `items` plain items of `bytes` bytes in all, none of them written
+  // yet; it throws std::bad_alloc past kMaxBytes. Each Filler then writes a
+  // stretch of the items in turn: its items are those from `first_item` on,
+  // and their bytes fill [first_byte, end_byte) of the list's. The stretches
+  // must cover the list without gaps, one Filler each, and until all are
+  // written nothing else may touch the list; Fillers of different stretches
+  // may write at once.
+  class Filler {
+   public:
+    // Writes the stretch's next item. Throws std::length_error, writing
+    // nothing, where the item would run past the stretch's bytes.
+    void Put(std::string_view item) {
+      if (item.size() > static_cast<std::size_t>(end_ - at_))
+        throw std::length_error("item past its stretch");
+      // Whole words where the slack past the item is the stretch's own.
+      if (end_ - at_ >= 8) {
+        CopyShort(at_, item);
+      } else {
+        std::memcpy(at_, item.data(), item.size());
+      }
+      at_ += item.size();
+      end_offset_ += static_cast<std::uint32_t>(item.size());
+      *ends_++ = end_offset_;
+    }
+
+   private:
+    friend class PackedStrings;
+    char* at_;
+    char* end_;
+    std::uint32_t* ends_;
+    std::uint32_t end_offset_;
+  };
+  void ResizeToFill(std::size_t items, std::size_t bytes);
+  Filler StretchFiller(std::size_t first_item, std::size_t first_byte, std::size_t end_byte) {
+    Filler filler;
+    filler.at_ = bytes_.data() + first_byte;
+    filler.end_ = bytes_.data() + end_byte;
+    filler.ends_ = ends_.data() + first_item;
+    filler.end_offset_ = static_cast<std::uint32_t>(first_byte);
+    return filler;
+  }
 
  private:
   // Copies `item` to `out`, which has room for item.size() + 8 bytes.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -139,6 +140,34 @@ TEST(PackedStringsTest, RefusesItemsPastTheLimitAndStaysAsItWas) {
   list.PushBack("de");
   EXPECT_EQ(list[1], "de");
   ::munmap(huge, size);
+}
+
+// A list filled in stretches, each by a Filler of its own, reads as one
+// filled item by item. The stretches are written last first, so that an item
+// that spilled past its stretch's bytes (short items are copied eight bytes
+// at a time) would show in the first item of the stretch after it; they end
+// in items of every short length. An item past its stretch is refused.
+TEST(PackedStringsTest, FilledInStretchesReadsAsPushedBack) {
+  const PackedStrings plain = MakeList(3000, 5);
+  const std::vector<std::size_t> cuts = {0, 1, 2, 700, 1500, 1501, 2999, 3000};
+  PackedStrings filled;
+  filled.ResizeToFill(plain.size(), plain.byte_size());
+  for (std::size_t k = cuts.size() - 1; k-- > 0;) {
+    PackedStrings::Filler filler =
+        filled.StretchFiller(cuts[k], plain.ByteSize(0, cuts[k]), plain.ByteSize(0, cuts[k + 1]));
+    for (std::size_t i = cuts[k]; i < cuts[k + 1]; ++i) filler.Put(plain[i]);
+    if (cuts[k + 1] > cuts[k]) {
+      EXPECT_THROW(filler.Put("x"), std::length_error);
+    }
+  }
+  EXPECT_TRUE(filled == plain);
+  filled.PushBack("dopo");
+  EXPECT_EQ(filled[plain.size()], "dopo");
+  EXPECT_EQ(filled[plain.size() - 1], plain[plain.size() - 1]);
+
+  PackedStrings too_long;
+  EXPECT_THROW(too_long.ResizeToFill(1, std::size_t{PackedStrings::kMaxBytes} + 1), std::bad_alloc);
+  EXPECT_THROW(filled.ResizeToFill(1, 1), std::logic_error);
 }
 
 // Items added to share their forms read exactly as added; equal items, and

@@ -8,7 +8,6 @@
 #include <exception>
 #include <limits>
 #include <mutex>
-#include <numeric>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -1240,10 +1239,12 @@ class WholeListSort {
   // `first`-th to the `last`-th taken in, in list order.
   template <class Take>
   void ForEachKept(std::size_t first, std::size_t last, const Take& take) const;
-  // The words gathered from `entries`, sorted: one for each run of equal
-  // keys.
-  OrderedWords Gather(const KeyEntry* entries, std::size_t n, std::size_t words,
-                      std::size_t bytes) const;
+  // Whether sorted entry e of `entries` has the key of the one before it.
+  bool Repeats(const KeyEntry* entries, std::size_t e) const;
+  // Writes the words of sorted `entries` through `filler`, one for each run
+  // of equal keys, and how long each run is to `counts`.
+  void Gather(const KeyEntry* entries, std::size_t n, PackedStrings::Filler& filler,
+              std::uint32_t* counts) const;
   // Whether entry a sorts before entry b: by key, then by place.
   bool Before(const KeyEntry& a, const KeyEntry& b) const {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
@@ -1299,45 +1300,52 @@ void WholeListSort::ForEachKept(std::size_t first, std::size_t last, const Take&
   }
 }
 
-OrderedWords WholeListSort::Gather(const KeyEntry* entries, std::size_t n, std::size_t words,
-                                   std::size_t bytes) const {
+bool WholeListSort::Repeats(const KeyEntry* entries, std::size_t e) const {
+  // Equal prefixes are rare here: CompareKeys, a call, rather than SameKey,
+  // which stays inlined into the one lookup that needs it.
+  return e > 0 && entries[e].prefix == entries[e - 1].prefix &&
+         CompareKeys((*list_)[entries[e].position], (*list_)[entries[e - 1].position]) == 0;
+}
+
+void WholeListSort::Gather(const KeyEntry* entries, std::size_t n, PackedStrings::Filler& filler,
+                           std::uint32_t* counts) const {
   const PackedStrings& list = *list_;
-  OrderedWords out;
-  out.words.Reserve(words, bytes);
-  memory::ReserveHuge(out.counts, words);
   // The words lie all over the list: the end of each is fetched two strides
   // ahead, its bytes one stride ahead.
-  std::string_view last;
+  std::uint32_t* count = counts;
   for (std::size_t e = 0; e < n; ++e) {
     if (e + 2 * kAhead < n) list.FetchFormEnd(entries[e + 2 * kAhead].position);
     if (e + kAhead < n) FetchAhead(list.Form(entries[e + kAhead].position).data());
-    const std::string_view word = list.Form(entries[e].position);
-    // Equal keys have equal prefixes, and stand in a run, the topmost first.
-    // Equal prefixes are rare here: CompareKeys, a call, rather than
-    // SameKey, which stays inlined into the one lookup that needs it.
-    if (e > 0 && entries[e].prefix == entries[e - 1].prefix && CompareKeys(word, last) == 0) {
-      out.counts.back() = AddUpTo(out.counts.back(), 1, std::numeric_limits<std::uint32_t>::max());
+    if (Repeats(entries, e)) {
+      count[-1] = AddUpTo(count[-1], 1, std::numeric_limits<std::uint32_t>::max());
       continue;
     }
-    out.words.PushBack(word);
-    out.counts.push_back(1);
-    last = word;
+    filler.Put(list.Form(entries[e].position));
+    *count++ = 1;
   }
-  return out;
 }
 
 OrderedWords WholeListSort::Finish(std::size_t threads) const {
   const PackedStrings& list = *list_;
   const auto before = [this](const KeyEntry& a, const KeyEntry& b) { return Before(a, b); };
+  OrderedWords out;
   if (taken_ < kBuckets) {
     std::vector<KeyEntry> entries;
-    std::size_t bytes = 0;
     ForEachKept(0, taken_, [&](std::size_t i) {
       entries.push_back({KeyPrefix(list[i]), static_cast<std::uint32_t>(i), 1});
-      bytes += list[i].size();
     });
     std::sort(entries.begin(), entries.end(), before);
-    return Gather(entries.data(), entries.size(), entries.size(), bytes);
+    std::size_t words = 0, bytes = 0;
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+      if (Repeats(entries.data(), e)) continue;
+      ++words;
+      bytes += list[entries[e].position].size();
+    }
+    out.words.ResizeToFill(words, bytes);
+    out.counts.resize(words);
+    PackedStrings::Filler filler = out.words.StretchFiller(0, 0, bytes);
+    Gather(entries.data(), entries.size(), filler, out.counts.data());
+    return out;
   }
   // A thread for each kBuckets words at least: each counts into arrays as
   // long as the buckets.
@@ -1382,29 +1390,60 @@ OrderedWords WholeListSort::Finish(std::size_t threads) const {
     });
   });
   next.clear();
-  // Then each thread sorts and gathers a stretch of whole buckets, of about
-  // as many entries.
+  // Then each thread sorts a stretch of whole buckets, of about as many
+  // entries, and finds how many words and bytes its runs of equal keys
+  // make...
   std::vector<std::size_t> first_bucket(threads + 1, kBuckets);
   for (std::size_t t = 0, b = 0; t < threads; ++t) {
     while (starts[b] < n * t / threads) ++b;
     first_bucket[t] = b;
   }
-  std::vector<OrderedWords> stretches(threads);
+  std::vector<std::size_t> words_before(threads + 1, 0), bytes_before(threads + 1, 0);
   RunOnThreads(threads, [&](std::size_t t) {
     std::vector<KeyEntry> scratch;
-    std::size_t stretch_bytes = 0;
+    std::size_t stretch_words = 0, stretch_bytes = 0;
     for (std::size_t b = first_bucket[t]; b < first_bucket[t + 1]; ++b) {
-      SortBucket(entries.begin() + starts[b], starts[b + 1] - starts[b], scratch, before);
+      KeyEntry* const bucket = entries.begin() + starts[b];
+      const std::size_t size = starts[b + 1] - starts[b];
+      SortBucket(bucket, size, scratch, before);
+      stretch_words += size;
       stretch_bytes += bytes[b];
+      for (std::size_t e = 1; e < size; ++e) {
+        if (!Repeats(bucket, e)) continue;
+        --stretch_words;
+        stretch_bytes -= list[bucket[e].position].size();
+      }
     }
-    const std::size_t begin = starts[first_bucket[t]], end = starts[first_bucket[t + 1]];
-    // The first stretch gets room for all, the others are appended to it.
-    const std::size_t room_words = t == 0 ? n : end - begin;
-    std::size_t room_bytes = stretch_bytes;
-    if (t == 0) room_bytes = std::accumulate(bytes.begin(), bytes.end(), std::size_t{0});
-    stretches[t] = Gather(entries.begin() + begin, end - begin, room_words, room_bytes);
+    words_before[t + 1] = stretch_words;
+    bytes_before[t + 1] = stretch_bytes;
   });
-  return Joined(stretches);
+  for (std::size_t t = 0; t < threads; ++t) {
+    words_before[t + 1] += words_before[t];
+    bytes_before[t + 1] += bytes_before[t];
+  }
+  // ...so that all write their words straight into the ordered list, side
+  // by side. Gathered apart and joined after, every thread but one waited
+  // while the join met the joined list's fresh memory: "Ordina " on 10M
+  // distinct words took 115 to 195 ms on 15 cores that way, 91 to 107 ms
+  // this way (as long as before on two).
+  // The counts are zeroed as the vector grows, on one thread: each thread
+  // first makes its own share of their fresh memory present (zeroing 10M
+  // counts on fresh memory took 27 ms).
+  const std::size_t words = words_before[threads];
+  out.words.ResizeToFill(words, bytes_before[threads]);
+  memory::ReserveHuge(out.counts, words);
+  RunOnThreads(threads, [&](std::size_t t) {
+    memory::Populate(out.counts.data() + words_before[t],
+                     (words_before[t + 1] - words_before[t]) * sizeof(std::uint32_t));
+  });
+  out.counts.resize(words);
+  RunOnThreads(threads, [&](std::size_t t) {
+    PackedStrings::Filler filler =
+        out.words.StretchFiller(words_before[t], bytes_before[t], bytes_before[t + 1]);
+    const std::size_t begin = starts[first_bucket[t]], end = starts[first_bucket[t + 1]];
+    Gather(entries.begin() + begin, end - begin, filler, out.counts.data() + words_before[t]);
+  });
+  return out;
 }
 
 }  // namespace
