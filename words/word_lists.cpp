@@ -530,19 +530,6 @@ void GatherMerged(std::vector<SortedStretch> stretches, OrderedWords& out) {
   }
 }
 
-// The words and counts of `stretches` one after the other, appended to the
-// first, which has room for all of them; each of the others is emptied in
-// turn.
-OrderedWords Joined(std::vector<OrderedWords>& stretches) {
-  OrderedWords out = std::move(stretches[0]);
-  for (std::size_t j = 1; j < stretches.size(); ++j) {
-    out.words.AppendAndEmpty(std::move(stretches[j].words));
-    out.counts.insert(out.counts.end(), stretches[j].counts.begin(), stretches[j].counts.end());
-    stretches[j] = OrderedWords();
-  }
-  return out;
-}
-
 // The words of `parts`, whose keys are distinct across all of them, in
 // ascending key order with their counts. Each part is sorted on a thread of
 // its own. The merged list is then cut by key into one stretch for each
@@ -598,7 +585,13 @@ OrderedWords SortDistinctKeys(std::vector<KeySet>& parts) {
     }
     GatherMerged(std::move(merged), out);
   });
-  return Joined(stretches);
+  OrderedWords out = std::move(stretches[0]);
+  for (std::size_t j = 1; j < count; ++j) {
+    out.words.AppendAndEmpty(std::move(stretches[j].words));
+    out.counts.insert(out.counts.end(), stretches[j].counts.begin(), stretches[j].counts.end());
+    stretches[j] = OrderedWords();
+  }
+  return out;
 }
 
 // The delimiters of 64 bytes, as DelimiterMaskPortable gives them, through
@@ -1217,13 +1210,14 @@ struct FormTally {
 // each word new: some 30 bytes a word of fresh memory, which a virtual
 // machine hands over dearly (10M distinct words took 0.7 to 1.25 s on two
 // cores that way, a quarter of their time in the kernel readying pages;
-// sorted whole, 0.37 to 0.55 s). Such a list is sorted whole instead, by
+// sorted whole, 0.37 to 0.57 s). Such a list is sorted whole instead, by
 // (key prefix, place) entries that name the words where they stand. The
 // entries are spread by their prefixes' top two bytes into buckets, each
 // bucket is sorted as SortedEntries sorts one, and each run of equal keys in
 // it makes one word, its topmost, counted as often as the run is long. The
-// buckets hold ascending stretches of the keys, so that threads sort and
-// gather stretches of buckets side by side, with nothing to merge.
+// buckets hold ascending stretches of the keys, so that threads sort
+// stretches of buckets side by side and write their words into the ordered
+// list each in its place, with nothing to merge.
 class WholeListSort {
  public:
   explicit WholeListSort(const PackedStrings& list) : list_(&list) {}
