@@ -790,16 +790,19 @@ PlainOrdering PlainOrder(const Words& word_list, const Words& ordered_before) {
 // Long lists take the bucketed sort of the ordering. Many words share all
 // eight bytes of their key's prefix and differ only further on, or only in
 // how many NULs they end with.
-const std::string kLongListAlphabet("aAbBzZ_\xe0\xff\0", 10);
+// Random runs of those bytes, of `min_length` to `max_length` of them.
+std::string LongListLetters(std::mt19937& rng, int min_length, int max_length) {
+  static const std::string alphabet("aAbBzZ_\xe0\xff\0", 10);
+  std::string w(std::uniform_int_distribution<int>(min_length, max_length)(rng), ' ');
+  for (char& c : w)
+    c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
+  return w;
+}
 
 TEST(OrderTest, AgreesWithAPlainSortOnLongLists) {
   std::mt19937 rng(99);
   auto letters = [&](int min_length, int max_length) {
-    std::string w(std::uniform_int_distribution<int>(min_length, max_length)(rng), ' ');
-    for (char& c : w)
-      c = kLongListAlphabet[std::uniform_int_distribution<std::size_t>(
-          0, kLongListAlphabet.size() - 1)(rng)];
-    return w;
+    return LongListLetters(rng, min_length, max_length);
   };
   Words stems(400);
   for (std::string& stem : stems) stem = letters(6, 10);
@@ -853,11 +856,7 @@ TEST(OrderTest, AgreesWithAPlainSortOnLongLists) {
 TEST(OrderTest, ListWhoseFirstWordsDifferIsSortedWhole) {
   std::mt19937 rng(7);
   auto letters = [&](int min_length, int max_length) {
-    std::string w(std::uniform_int_distribution<int>(min_length, max_length)(rng), ' ');
-    for (char& c : w)
-      c = kLongListAlphabet[std::uniform_int_distribution<std::size_t>(
-          0, kLongListAlphabet.size() - 1)(rng)];
-    return w;
+    return LongListLetters(rng, min_length, max_length);
   };
   Words word_list;
   for (int i = 0; i < 20'000; ++i) word_list.push_back("Prima" + std::to_string(i * 7919 % 20'000));
