@@ -206,24 +206,23 @@ class PackedStrings {
         std::memcpy(at_, item.data(), item.size());
       }
       at_ += item.size();
-      end_offset_ += static_cast<std::uint32_t>(item.size());
-      *ends_++ = end_offset_;
+      *ends_++ = static_cast<std::uint32_t>(at_ - bytes_);
     }
 
    private:
     friend class PackedStrings;
+    const char* bytes_;  // the list's
     char* at_;
     char* end_;
     std::uint32_t* ends_;
-    std::uint32_t end_offset_;
   };
   void ResizeToFill(std::size_t items, std::size_t bytes);
   Filler StretchFiller(std::size_t first_item, std::size_t first_byte, std::size_t end_byte) {
     Filler filler;
+    filler.bytes_ = bytes_.data();
     filler.at_ = bytes_.data() + first_byte;
     filler.end_ = bytes_.data() + end_byte;
     filler.ends_ = ends_.data() + first_item;
-    filler.end_offset_ = static_cast<std::uint32_t>(first_byte);
     return filler;
   }
 

@@ -1096,21 +1096,21 @@ class HeldKeys {
   std::vector<KeySet> sets_;
 };
 
-// Adds words [from, end) of `word_list` whose keys `held` lacks to `fresh`.
-void AddWords(const HeldKeys& held, KeySet& fresh, const PackedStrings& word_list, std::size_t from,
-              std::size_t end) {
-  // Room for every word of the list to be new, so that the new words are
-  // never moved; what stays unused is never touched.
-  fresh.Reserve(word_list.size(), word_list.byte_size());
-  // On long lists the tables outgrow the caches. Each word's slots are
-  // fetched two strides ahead, and one stride ahead the ordered list's word
-  // in the slot, so that all these loads overlap instead of queueing.
+// Calls take(i, word, hash) for each word i of [from, end) of `word_list`
+// whose key `held` lacks, after calling fetch(hash) two strides ahead. On
+// long lists the tables outgrow the caches: each word's slot in `held` (and
+// whatever `fetch` asks for) is fetched two strides ahead, and one stride
+// ahead the ordered list's word in the slot, so that all these loads overlap
+// instead of queueing.
+template <class Fetch, class Take>
+void WithHeldLookedUpAhead(const HeldKeys& held, const PackedStrings& word_list, std::size_t from,
+                           std::size_t end, const Fetch& fetch, const Take& take) {
   std::uint64_t hashes[2 * kAhead];
   const auto hash_ahead = [&](std::size_t i) {
     const std::uint64_t hash = HashKey(word_list[i]);
     hashes[i % (2 * kAhead)] = hash;
     held.Prefetch(hash);
-    fresh.Prefetch(hash);
+    fetch(hash);
   };
   for (std::size_t i = from; i < std::min(end, from + 2 * kAhead); ++i) hash_ahead(i);
   for (std::size_t i = from; i < end; ++i) {
@@ -1118,8 +1118,19 @@ void AddWords(const HeldKeys& held, KeySet& fresh, const PackedStrings& word_lis
     if (i + 2 * kAhead < end) hash_ahead(i + 2 * kAhead);
     if (i + kAhead < end) held.PrefetchMatch(hashes[(i + kAhead) % (2 * kAhead)]);
     const std::string_view word = word_list[i];
-    if (!held.Contains(word, hash)) fresh.Insert(word, hash);
+    if (!held.Contains(word, hash)) take(i, word, hash);
   }
+}
+
+// Adds words [from, end) of `word_list` whose keys `held` lacks to `fresh`.
+void AddWords(const HeldKeys& held, KeySet& fresh, const PackedStrings& word_list, std::size_t from,
+              std::size_t end) {
+  // Room for every word of the list to be new, so that the new words are
+  // never moved; what stays unused is never touched.
+  fresh.Reserve(word_list.size(), word_list.byte_size());
+  WithHeldLookedUpAhead(
+      held, word_list, from, end, [&](std::uint64_t hash) { fresh.Prefetch(hash); },
+      [&](std::size_t, std::string_view word, std::uint64_t hash) { fresh.Insert(word, hash); });
 }
 
 // A word of the list picked for a part: its place and its key's hash.
@@ -1249,9 +1260,9 @@ class WholeListSort {
   const PackedStrings* list_;
   std::size_t taken_ = 0;  // words taken in, [begin_, begin_ + taken_)
   std::size_t begin_ = 0;
-  // Bit i % 64 of held_[i / 64] set when the key of word i is held; empty
-  // while no held key has been met.
-  std::vector<std::uint64_t> held_;
+  // Bit i % 64 of kept_[i / 64] set when the key of word i is not held;
+  // empty while the ordered list holds no key.
+  std::vector<std::uint64_t> kept_;
 };
 
 void WholeListSort::Add(const HeldKeys& held, std::size_t from, std::size_t end,
@@ -1259,7 +1270,7 @@ void WholeListSort::Add(const HeldKeys& held, std::size_t from, std::size_t end,
   if (taken_ == 0) begin_ = from;
   taken_ = end - begin_;
   if (held.empty() || from == end) return;
-  if (held_.empty()) held_.assign(list_->size() / 64 + 1, 0);
+  if (kept_.empty()) kept_.assign(list_->size() / 64 + 1, 0);
   // Stretches of whole 64-word blocks, so that no two threads write one.
   threads = std::clamp<std::size_t>((end - from) / kSplitWords, 1, threads);
   RunOnThreads(threads, [&](std::size_t t) {
@@ -1269,28 +1280,18 @@ void WholeListSort::Add(const HeldKeys& held, std::size_t from, std::size_t end,
                  ? end
                  : std::max(from, (from + (end - from) * k / threads) & ~std::size_t{63});
     };
-    const std::size_t first = bound(t), last = bound(t + 1);
-    // Each word's slot is fetched two strides ahead, and one stride ahead
-    // the held word in it, as AddWords does.
-    std::uint64_t hashes[2 * kAhead];
-    const auto hash_ahead = [&](std::size_t i) {
-      hashes[i % (2 * kAhead)] = HashKey((*list_)[i]);
-      held.Prefetch(hashes[i % (2 * kAhead)]);
-    };
-    for (std::size_t i = first; i < std::min(last, first + 2 * kAhead); ++i) hash_ahead(i);
-    for (std::size_t i = first; i < last; ++i) {
-      const std::uint64_t hash = hashes[i % (2 * kAhead)];
-      if (i + 2 * kAhead < last) hash_ahead(i + 2 * kAhead);
-      if (i + kAhead < last) held.PrefetchMatch(hashes[(i + kAhead) % (2 * kAhead)]);
-      if (held.Contains((*list_)[i], hash)) held_[i / 64] |= std::uint64_t{1} << (i % 64);
-    }
+    WithHeldLookedUpAhead(
+        held, *list_, bound(t), bound(t + 1), [](std::uint64_t) {},
+        [&](std::size_t i, std::string_view, std::uint64_t) {
+          kept_[i / 64] |= std::uint64_t{1} << (i % 64);
+        });
   });
 }
 
 template <class Take>
 void WholeListSort::ForEachKept(std::size_t first, std::size_t last, const Take& take) const {
   for (std::size_t i = begin_ + first; i < begin_ + last; ++i) {
-    if (held_.empty() || (held_[i / 64] >> (i % 64) & 1) == 0) take(i);
+    if (kept_.empty() || (kept_[i / 64] >> (i % 64) & 1) != 0) take(i);
   }
 }
 
@@ -1498,9 +1499,14 @@ void WordOrderer::TakeIn(const PackedStrings& word_list, std::size_t from, std::
     const std::size_t tallies =
         std::clamp<std::size_t>(word_list.size() / std::max<std::size_t>(forms * 16, 1), 1, parts);
     keys_->tallies.assign(tallies, FormTally(forms));
-  } else if (!keys_->started && !word_list.SharesForms() && word_list.size() < UINT32_MAX &&
-             NearlyAllDiffer(SampleHashes(word_list, from))) {
-    keys_->whole = std::make_unique<WholeListSort>(word_list);
+  }
+  // What the first words of a list that is not tallied say: whether it is
+  // sorted whole, and where the parts' bounds fall if not.
+  std::vector<std::uint32_t> sample;
+  if (!keys_->started && keys_->form_list == nullptr) {
+    sample = SampleHashes(word_list, from);
+    if (!word_list.SharesForms() && word_list.size() < UINT32_MAX && NearlyAllDiffer(sample))
+      keys_->whole = std::make_unique<WholeListSort>(word_list);
   }
   keys_->started = true;
   if (keys_->whole != nullptr) {
@@ -1531,7 +1537,7 @@ void WordOrderer::TakeIn(const PackedStrings& word_list, std::size_t from, std::
     for (auto& block : keys_->picked)
       block = std::make_unique_for_overwrite<Picked[]>(parts * keys_->room);
     keys_->picked_count.resize(parts * parts);
-    keys_->bounds = PartBounds(SampleHashes(word_list, from), parts);
+    keys_->bounds = PartBounds(sample, parts);
   }
   const std::vector<std::uint32_t>& bounds = keys_->bounds;
   const std::size_t room = keys_->room;
