@@ -311,10 +311,9 @@ TEST(PiecesTest, MemoryRunningOutOnAPieceReachesTheCaller) {
 // stands only in the last piece.
 TEST(PiecesTest, JoinedPiecesKeepTheirCommonFormsOnce) {
   std::string text;
-  for (int round = 0; round < 50; ++round) {
+  for (int round = 0; round < 2000; ++round) {
     for (int w = 0; w < 40; ++w)
-      for (int w = 0; w < 40; ++w)
-        text += std::string("parola") + char('a' + w % 10) + char('a' + w / 10) + " ";
+      text += std::string("parola") + char('a' + w % 10) + char('a' + w / 10) + " ";
   }
   text += "ultima";
   for (std::size_t pieces : {1, 2, 3, 8}) {
