@@ -27,7 +27,9 @@ class TForm : public TObject {
   void SetCaption(std::string_view caption);
   std::string Caption() const;
   // Window position on screen and the size of the client area, which lies
-  // under the menu bar. The window cannot be resized or maximised.
+  // under the menu bar. The window cannot be resized or maximised; under
+  // Wayland, where the compositor may maximize any window, it can grow, and
+  // the form then stays at its size at the window's top left.
   void SetBounds(int left, int top, int client_width, int client_height);
   void Show();
   void Close();

@@ -15,6 +15,7 @@ test_packages=(
   clang-14 libclang-rt-14-dev clang-format-14
   util-linux bc
   desktop-file-utils appstream dpkg-dev
+  weston qt6-wayland
 )
 case "${1:-test}" in
   run) packages=("${run_packages[@]}") ;;
