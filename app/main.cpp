@@ -1,8 +1,15 @@
 #include "app/main_form.h"
+#include "components/command_line.h"
 
 int main(int argc, char** argv) {
   components::TApplication application(argc, argv);
+  const components::CommandLine command_line =
+      components::ParseCommandLine(application.Arguments());
+  if (command_line.outcome != components::CommandLine::Outcome::kRun) {
+    return components::AnswerCommandLine(command_line);
+  }
   application.Initialize();
-  application.CreateForm<TForm1>();
+  TForm1& form = application.CreateForm<TForm1>();
+  if (command_line.file) form.OpenAtStart(*command_line.file);
   return application.Run();
 }

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLayout>
@@ -9,8 +10,10 @@
 #include <QPalette>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <utility>
 
 #include "components/accessible_factory.h"
+#include "components/dispatch.h"
 #include "components/windows1252_text.h"
 
 namespace components {
@@ -102,6 +105,47 @@ void TForm::SetMenuBar(QMenuBar* menu_bar) { window_->layout()->setMenuBar(menu_
 void TForm::Show() { window_->show(); }
 
 void TForm::Close() { window_->close(); }
+
+namespace {
+
+// Queues `command` as soon as `window` is shown, then goes.
+class OnShow : public QObject {
+ public:
+  OnShow(QWidget* window, std::function<void()> queue) : QObject(window), queue_(std::move(queue)) {
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched == parent()) {
+      queue_();
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> queue_;
+};
+
+}  // namespace
+
+void TForm::RunWhenShown(std::function<void()> command) {
+  auto queue = [this, command = std::move(command)] {
+    QMetaObject::invokeMethod(
+        window_.get(),
+        [this, command] {
+          const std::function<void(TObject*)> handler = [&command](TObject*) { command(); };
+          Dispatch(handler, this);
+        },
+        Qt::QueuedConnection);
+  };
+  if (window_->isVisible()) {
+    queue();
+  } else {
+    new OnShow(window_.get(), std::move(queue));
+  }
+}
 
 void TForm::SetTabOrder(std::initializer_list<const TControl*> controls) {
   const TControl* previous = nullptr;

@@ -4,6 +4,7 @@
 // control only points at its widget (see components/object.h).
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -33,6 +34,11 @@ class TForm : public TObject {
   void SetBounds(int left, int top, int client_width, int client_height);
   void Show();
   void Close();
+  // Runs `command` as one command, as a handler runs (see CommandScope; what
+  // it throws goes to the error box), once the window has been shown and the
+  // event loop turns: work the program does at start, such as loading the
+  // file named on its command line.
+  void RunWhenShown(std::function<void()> command);
   // Focus moves through these controls in this order with Tab.
   void SetTabOrder(std::initializer_list<const TControl*> controls);
   // The window's icon, from a file or a Qt resource path.
