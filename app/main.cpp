@@ -1,7 +1,12 @@
+#include <optional>
+
 #include "app/main_form.h"
 #include "components/command_line.h"
 
 int main(int argc, char** argv) {
+  if (const std::optional<int> exit_code = components::AnswerBeforeQt(argc, argv)) {
+    return *exit_code;
+  }
   components::TApplication application(argc, argv);
   const components::CommandLine command_line =
       components::ParseCommandLine(application.Arguments());

@@ -39,7 +39,13 @@ struct Ran {
 // added to the environment.
 Ran Start(const std::vector<std::string>& arguments, const std::vector<std::string>& variables) {
   std::vector<std::string> environment;
-  for (char** at = environ; *at != nullptr; ++at) environment.emplace_back(*at);
+  for (char** at = environ; *at != nullptr; ++at) {
+    // No display of this machine's: each run names its platform.
+    const std::string variable = *at;
+    if (variable.rfind("DISPLAY=", 0) != 0 && variable.rfind("WAYLAND_DISPLAY=", 0) != 0) {
+      environment.push_back(variable);
+    }
+  }
   environment.insert(environment.end(), variables.begin(), variables.end());
   std::vector<std::string> argv_strings{PAROLE_PROGRAM};
   argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
@@ -64,7 +70,8 @@ Ran Start(const std::vector<std::string>& arguments, const std::vector<std::stri
   // Both pipes reach their end when the program ends.
   std::array<pollfd, 2> fds{{{out[0], POLLIN, 0}, {err[0], POLLIN, 0}}};
   std::array<std::string*, 2> into{&ran.out, &ran.err};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndMilliseconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndMilliseconds);
   int open = 2;
   while (open > 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -107,11 +114,12 @@ class ProgramTest : public testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  // Offscreen, with a runtime folder of its own so that Qt has nothing to
-  // say about a missing one.
-  Ran RunProgram(const std::vector<std::string>& arguments,
-                 std::vector<std::string> variables = {}) {
-    variables.push_back("QT_QPA_PLATFORM=offscreen");
+  // Offscreen unless told (X11 with no display: Qt could not start at all),
+  // with a runtime folder of its own so that Qt has nothing to say about a
+  // missing one.
+  Ran RunProgram(const std::vector<std::string>& arguments, std::vector<std::string> variables = {},
+                 const char* platform = "offscreen") {
+    variables.push_back(std::string("QT_QPA_PLATFORM=") + platform);
     variables.push_back("XDG_RUNTIME_DIR=" + (dir_ / "runtime").string());
     return Start(arguments, variables);
   }
@@ -122,6 +130,7 @@ class ProgramTest : public testing::Test {
 struct OptionCase {
   const char* name;
   std::vector<std::string> arguments;
+  const char* platform;
   int exit_code;
   const char* out_starts;  // standard output's start; "" for nothing at all
   const char* err_starts;
@@ -133,7 +142,7 @@ class OptionTest : public ProgramTest, public testing::WithParamInterface<Option
 
 TEST_P(OptionTest, EndsBeforeAnyWindowWithItsOutputAndExitCode) {
   const OptionCase& c = GetParam();
-  const Ran ran = RunProgram(c.arguments);
+  const Ran ran = RunProgram(c.arguments, {}, c.platform);
   ASSERT_TRUE(ran.ended) << "the program did not end: it showed its window";
   EXPECT_EQ(ran.exit_code, c.exit_code);
   EXPECT_EQ(ran.out.rfind(c.out_starts, 0), 0u) << ran.out;
@@ -149,13 +158,31 @@ TEST_P(OptionTest, EndsBeforeAnyWindowWithItsOutputAndExitCode) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OptionTest,
     testing::Values(
-        OptionCase{"Help", {"--help"}, 0, "Uso: parole [FILE]\n", ""},
-        OptionCase{"ShortHelp", {"-h"}, 0, "Uso: parole [FILE]\n", ""},
-        OptionCase{"Version", {"--version"}, 0, "parole " PAROLE_VERSION "\n", ""},
-        OptionCase{"UnknownOption", {"--colore", "testo.txt"}, 2, "",
+        // Help, the version and two files need no display: under X11
+        // without one, Qt would end the program at its start.
+        OptionCase{"Help", {"--help"}, "xcb", 0, "Uso: parole [FILE]\n", ""},
+        OptionCase{"ShortHelp", {"-h"}, "xcb", 0, "Uso: parole [FILE]\n", ""},
+        OptionCase{"Version", {"--version"}, "xcb", 0, "parole " PAROLE_VERSION "\n", ""},
+        OptionCase{"TwoFiles",
+                   {"uno.txt", "due.txt"},
+                   "xcb",
+                   2,
+                   "",
+                   "parole: si apre un file alla volta, non 2\nUso: parole [FILE]\n"},
+        OptionCase{"UnknownOption",
+                   {"--colore", "testo.txt"},
+                   "offscreen",
+                   2,
+                   "",
                    "parole: opzione sconosciuta: --colore\nUso: parole [FILE]\n"},
-        OptionCase{"TwoFiles", {"uno.txt", "due.txt"}, 2, "",
-                   "parole: si apre un file alla volta, non 2\nUso: parole [FILE]\n"}),
+        // Qt takes its own options first: here the platform, which it would
+        // otherwise have no display for.
+        OptionCase{"QtsOwnOption",
+                   {"-platform", "offscreen", "--version"},
+                   "xcb",
+                   0,
+                   "parole " PAROLE_VERSION "\n",
+                   ""}),
     [](const testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
 
 TEST_F(ProgramTest, AFileOnTheCommandLineIsLoadedAsApriLoadsIt) {

@@ -28,7 +28,8 @@ std::string Usage(const std::string& program) {
 }
 
 CommandLine Misuse(const std::string& program, const std::string& what) {
-  return {CommandLine::Outcome::kMisuse, std::nullopt, program + ": " + what + "\n" + Usage(program)};
+  return {CommandLine::Outcome::kMisuse, std::nullopt,
+          program + ": " + what + "\n" + Usage(program)};
 }
 
 }  // namespace
@@ -46,10 +47,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   parser.addOption(version);
   if (!parser.parse(list)) {
     const QStringList unknown = parser.unknownOptionNames();
-    if (unknown.isEmpty()) return Misuse(program, QFile::encodeName(parser.errorText()).toStdString());
+    if (unknown.isEmpty())
+      return Misuse(program, QFile::encodeName(parser.errorText()).toStdString());
     const QString& name = unknown.first();
-    return Misuse(program, "opzione sconosciuta: " + std::string(name.size() == 1 ? "-" : "--") +
-                               QFile::encodeName(name).toStdString());
+    CommandLine misuse =
+        Misuse(program, "opzione sconosciuta: " + std::string(name.size() == 1 ? "-" : "--") +
+                            QFile::encodeName(name).toStdString());
+    misuse.unknown_option = true;
+    return misuse;
   }
   if (parser.isSet(help)) return {CommandLine::Outcome::kHelp, std::nullopt, Usage(program)};
   if (parser.isSet(version)) {
@@ -72,6 +77,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   if (given.size() != 1) return Misuse(program, "argomenti non compresi");  // never, as above
   return {CommandLine::Outcome::kRun, given[0], {}};
+}
+
+std::optional<int> AnswerBeforeQt(int argc, char** argv) {
+  const CommandLine command_line = ParseCommandLine({argv, argv + argc});
+  if (command_line.outcome == CommandLine::Outcome::kRun || command_line.unknown_option) {
+    return std::nullopt;
+  }
+  return AnswerCommandLine(command_line);
 }
 
 int AnswerCommandLine(const CommandLine& command_line) {

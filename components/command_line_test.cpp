@@ -49,8 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Case{"Nothing", {}, Outcome::kRun, std::nullopt, ""},
         Case{"OneFile", {"testo.txt"}, Outcome::kRun, "testo.txt", ""},
-        Case{"AFullPathWithBlanks", {"/home/a/un testo.txt"}, Outcome::kRun,
-             "/home/a/un testo.txt", ""},
+        Case{"AFullPathWithBlanks",
+             {"/home/a/un testo.txt"},
+             Outcome::kRun,
+             "/home/a/un testo.txt",
+             ""},
         // The bytes as given, not what survives a trip through Unicode.
         Case{"ANameNotInUtf8", {"citt\xe9.txt"}, Outcome::kRun, "citt\xe9.txt", ""},
         Case{"ANameInUtf8", {"citt\xc3\xa0.txt"}, Outcome::kRun, "citt\xc3\xa0.txt", ""},
@@ -65,19 +68,50 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"HelpWinsOverVersion", {"--version", "--help"}, Outcome::kHelp, std::nullopt, "-h"},
         Case{"Version", {"--version"}, Outcome::kVersion, std::nullopt, kVersionLine.c_str()},
         Case{"ShortVersion", {"-v"}, Outcome::kVersion, std::nullopt, kVersionLine.c_str()},
-        Case{"UnknownLongOption", {"--colore"}, Outcome::kMisuse, std::nullopt,
+        Case{"UnknownLongOption",
+             {"--colore"},
+             Outcome::kMisuse,
+             std::nullopt,
              "parole: opzione sconosciuta: --colore\n"},
-        Case{"UnknownShortOption", {"-x", "testo.txt"}, Outcome::kMisuse, std::nullopt,
+        Case{"UnknownShortOption",
+             {"-x", "testo.txt"},
+             Outcome::kMisuse,
+             std::nullopt,
              "parole: opzione sconosciuta: -x\n"},
         // Short options run together: -hx is -h and -x.
-        Case{"UnknownAmongShortOptions", {"-hx"}, Outcome::kMisuse, std::nullopt,
+        Case{"UnknownAmongShortOptions",
+             {"-hx"},
+             Outcome::kMisuse,
+             std::nullopt,
              "opzione sconosciuta: -x"},
         Case{"AValueForHelp", {"--help=si"}, Outcome::kMisuse, std::nullopt, "parole: "},
-        Case{"TwoFiles", {"uno.txt", "due.txt"}, Outcome::kMisuse, std::nullopt,
+        Case{"TwoFiles",
+             {"uno.txt", "due.txt"},
+             Outcome::kMisuse,
+             std::nullopt,
              "parole: si apre un file alla volta, non 2\n"},
-        Case{"ThreeFilesAndHelp", {"uno", "due", "tre", "-h"}, Outcome::kHelp, std::nullopt,
+        Case{"ThreeFilesAndHelp",
+             {"uno", "due", "tre", "-h"},
+             Outcome::kHelp,
+             std::nullopt,
              "Uso:"}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// Read before Qt has taken its own options, only an option unknown here may
+// be one of them.
+TEST(CommandLineTest, OnlyAnUnknownOptionMayBeQts) {
+  struct Flag {
+    std::vector<std::string> arguments;
+    bool unknown_option;
+  };
+  for (const Flag& f :
+       {Flag{{"parole", "-platform", "offscreen"}, true}, Flag{{"parole", "--colore"}, true},
+        Flag{{"parole", "uno", "due"}, false}, Flag{{"parole", "--help=si"}, false}}) {
+    const CommandLine parsed = ParseCommandLine(f.arguments);
+    EXPECT_EQ(parsed.outcome, Outcome::kMisuse) << f.arguments[1];
+    EXPECT_EQ(parsed.unknown_option, f.unknown_option) << f.arguments[1];
+  }
+}
 
 TEST(CommandLineAnswerTest, HelpAndVersionEndWithZeroAMisuseWithTwo) {
   testing::internal::CaptureStdout();
