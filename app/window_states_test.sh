@@ -33,6 +33,11 @@ for _ in $(seq 1 600); do
 done
 [ -S "$runtime/wayland-parole" ] || { echo "weston made no socket"; cat "$runtime/weston.log"; exit 1; }
 
+# In the sanitizer build, no leak check for this one program: Qt's Wayland
+# plugin leaves its connection's objects to the process's end and is unloaded
+# by then, so its memory cannot be told from the program's by where it came
+# from. Every other memory fault still ends the probe.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 status=0
 env -u DISPLAY WAYLAND_DISPLAY=wayland-parole QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=1 \
   timeout 300 "$probe" >"$runtime/probe.out" 2>"$runtime/probe.log" || status=$?
