@@ -23,7 +23,8 @@ chmod 700 "$work/runtime"
 
 # Only the installed tree and the system's own data, none of a user's
 # choices; the program found on PATH as the entry's Exec names it.
-export XDG_DATA_DIRS=$prefix/share:/usr/share
+export XDG_DATA_DIRS=/usr/share
+[ "$prefix" = /usr ] || XDG_DATA_DIRS=$prefix/share:$XDG_DATA_DIRS
 export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 export PATH=$prefix/bin:$PATH
 export QT_QPA_PLATFORM=offscreen
