@@ -28,9 +28,10 @@ class TForm : public TObject {
   void SetCaption(std::string_view caption);
   std::string Caption() const;
   // Window position on screen and the size of the client area, which lies
-  // under the menu bar. The window cannot be resized or maximised; under
-  // Wayland, where the compositor may maximize any window, it can grow, and
-  // the form then stays at its size at the window's top left.
+  // under the menu bar. The window cannot be resized or maximised; but
+  // under Wayland, where the compositor may maximize any window or make it
+  // full screen, it then takes the larger size, with the form unchanged at
+  // its top left.
   void SetBounds(int left, int top, int client_width, int client_height);
   void Show();
   void Close();
