@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -68,6 +71,21 @@ void TForm1::Apri1Click(TObject* /*Sender*/) {
   OpenDialog1.InitialDir = text_loading::FolderOf(components::Application->ExeName());
   if (!OpenDialog1.Execute() || OpenDialog1.FileName.empty()) return;
   LoadFile(OpenDialog1.FileName);
+}
+
+void TForm1::OpenAtStart(const std::string& path) {
+  RunWhenShown([this, path] {
+    LoadFile(path);
+    // The tests that start the program itself, as a desktop's launcher does,
+    // read what it loaded here: PAROLE_TEST_LOADED_TEXT names a file, which
+    // gets the memo's text, and the program ends. Nothing else sets it.
+    if (const char* report = std::getenv("PAROLE_TEST_LOADED_TEXT")) {
+      const std::string part = std::string(report) + ".part";
+      std::ofstream(part, std::ios::binary) << Memo1.Text();
+      std::rename(part.c_str(), report);  // whole or not at all
+      Close();
+    }
+  });
 }
 
 void TForm1::Memo1DropFile(TObject* /*Sender*/, const std::string& path) { LoadFile(path); }

@@ -34,6 +34,9 @@ class TForm1 : public components::TForm {
   // "Ordina ": appends the words of ListBox1 to ListBox2, in alphabetical order
   // ignoring case, each key once.
   void OrdinaClick(components::TObject* Sender);
+  // The file named on the command line: loaded as "Apri..." loads the file
+  // chosen, as one command, once the window is shown and the event loop runs.
+  void OpenAtStart(const std::string& path);
   // A file dropped on Memo1: loaded as "Apri..." loads the file it is given.
   void Memo1DropFile(components::TObject* Sender, const std::string& path);
   // "Mostra nel testo" on the current item of either list, the sender: selects

@@ -28,7 +28,7 @@ namespace components {
 TApplication* Application = nullptr;
 
 TApplication::TApplication(int& argc, char** argv)
-    : qt_(std::make_unique<QApplication>(argc, argv)) {
+    : qt_(std::make_unique<QApplication>(argc, argv)), arguments_(argv, argv + argc) {
   Application = this;
   // The desktop entry the window belongs to (its file is
   // packaging/com.example.Parole.desktop): Wayland's app id, and docks'

@@ -51,6 +51,10 @@ class TApplication {
   // the program's exit code, 0.
   int Run();
 
+  // The command line, the program's path first, without the options Qt
+  // took for itself (-platform, -style, ...): each argument's bytes as given.
+  const std::vector<std::string>& Arguments() const { return arguments_; }
+
   // The full path of the program file.
   std::string ExeName() const;
   // The program's title, TitleOf(ExeName()).
@@ -79,6 +83,7 @@ class TApplication {
   void AdoptForm(std::unique_ptr<TForm> form);
 
   std::unique_ptr<QApplication> qt_;
+  std::vector<std::string> arguments_;
   std::vector<std::unique_ptr<TForm>> forms_;
   TForm* main_form_ = nullptr;
   ModalRunner modal_runner_;

@@ -4,6 +4,7 @@
 // control only points at its widget (see components/object.h).
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -27,10 +28,18 @@ class TForm : public TObject {
   void SetCaption(std::string_view caption);
   std::string Caption() const;
   // Window position on screen and the size of the client area, which lies
-  // under the menu bar. The window cannot be resized or maximised.
+  // under the menu bar. The window cannot be resized or maximised; but
+  // under Wayland, where the compositor may maximize any window or make it
+  // full screen, it then takes the larger size, with the form unchanged at
+  // its top left.
   void SetBounds(int left, int top, int client_width, int client_height);
   void Show();
   void Close();
+  // Runs `command` as one command, as a handler runs (see CommandScope; what
+  // it throws goes to the error box), once the window has been shown and the
+  // event loop turns: work the program does at start, such as loading the
+  // file named on its command line.
+  void RunWhenShown(std::function<void()> command);
   // Focus moves through these controls in this order with Tab.
   void SetTabOrder(std::initializer_list<const TControl*> controls);
   // The window's icon, from a file or a Qt resource path.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the .deb, installs it with dpkg, starts the installed program
 # offscreen, asks it to end (SIGTERM closes its window) and checks that it ends
-# with exit code 0; then removes the package again.
+# with exit code 0; checks that GIO offers it for text files and that its
+# desktop entry opens one (launch_test.sh); then removes the package again.
 # Usage: deb_test.sh BUILD_DIR. Needs root for dpkg; skips (77) without it.
 set -euo pipefail
 build=$1
@@ -42,3 +43,5 @@ status=0
 wait "$pid" || status=$?
 echo "installed parole ended with exit code $status"
 [ "$status" -eq 0 ]
+
+"$(dirname "$0")/launch_test.sh" /usr

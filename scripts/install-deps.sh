@@ -14,7 +14,8 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format-14
   util-linux bc
-  desktop-file-utils appstream dpkg-dev
+  desktop-file-utils appstream dpkg-dev libglib2.0-bin
+  weston qt6-wayland
 )
 case "${1:-test}" in
   run) packages=("${run_packages[@]}") ;;
