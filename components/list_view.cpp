@@ -39,6 +39,10 @@ constexpr int kTextMargin = 2;  // between the row's left edge and its text
 // 52 ms once in seven copies of 80 million words).
 constexpr std::size_t kCopyPieceItems = 128 * 1024;
 
+// The characters a row of `width` pixels decodes of an item: every letter is
+// a pixel wide at least, so that many overflow the row whatever the font.
+std::size_t RowChars(int width) { return static_cast<std::size_t>(std::max(width, 0)) + 2; }
+
 }  // namespace
 
 void ListView::CheckRoom(std::size_t have, std::size_t more, std::size_t max_rows) {
@@ -195,14 +199,6 @@ QString ListView::AccessibleName(int row) const {
   if (row < 0 || row >= RowCount()) return {};
   return DecodeCut(items_[static_cast<std::size_t>(row)], kMaxNameChars);
 }
-
-namespace {
-
-// The characters a row of `width` pixels decodes of an item: every letter is
-// a pixel wide at least, so that many overflow the row whatever the font.
-std::size_t RowChars(int width) { return static_cast<std::size_t>(std::max(width, 0)) + 2; }
-
-}  // namespace
 
 bool ListView::RowCuts(int row) const {
   const std::string_view item = items_[static_cast<std::size_t>(row)];

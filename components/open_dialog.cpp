@@ -23,7 +23,6 @@
 #include "components/dispatch.h"
 
 namespace components {
-
 namespace {
 
 // The types and icons of the dialog's list, from each entry's name and kind

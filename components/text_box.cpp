@@ -534,7 +534,8 @@ void TextBox::keyPressEvent(QKeyEvent* event) {
   event->accept();
   ReportFailures([&] {
     if (IsMenuKey(event)) {
-      // From the keyboard, so at the caret.
+      // Asked for from the keyboard: at the caret, or in the middle of the
+      // box when the caret is scrolled out of view.
       const QPoint middle = viewport()->rect().center();
       QContextMenuEvent menu(QContextMenuEvent::Keyboard, middle, viewport()->mapToGlobal(middle));
       contextMenuEvent(&menu);
