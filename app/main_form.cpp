@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/first_folder.h"
 #include "components/text_box.h"
 #include "pacing/cores.h"
 #include "text_loading/text_file.h"
@@ -68,7 +69,8 @@ TForm1::TForm1()
 }
 
 void TForm1::Apri1Click(TObject* /*Sender*/) {
-  OpenDialog1.InitialDir = text_loading::FolderOf(components::Application->ExeName());
+  OpenDialog1.InitialDir = app::FirstFolder(
+      text_loading::FolderOf(components::Application->ExeName()), app::HomeFolder());
   if (!OpenDialog1.Execute() || OpenDialog1.FileName.empty()) return;
   LoadFile(OpenDialog1.FileName);
 }

@@ -32,11 +32,12 @@ class ItemAccessible : public QAccessibleInterface {
   QAccessibleInterface* child(int) const override { return nullptr; }
   int childCount() const override { return 0; }
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  // The name is the item's text; the description, what a screen reader says
-  // after it, its count in a list that counts.
+  // The name is the item's text, cut with "…" when it is very long; the
+  // description, what a screen reader says after it, its count in a list that
+  // counts.
   QString text(QAccessible::Text t) const override {
     if (!isValid()) return {};
-    if (t == QAccessible::Name) return view_->ItemText(row_);
+    if (t == QAccessible::Name) return view_->AccessibleName(row_);
     if (t == QAccessible::Description) return view_->CountText(row_);
     return {};
   }

@@ -10,17 +10,23 @@
 #include <QImage>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
+#include <climits>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "components/application.h"
+#include "components/list_text.h"
 #include "components/list_view.h"
+#include "components/windows1252_text.h"
 
 namespace components {
 namespace {
@@ -257,6 +263,130 @@ TEST_F(ListBoxTest, ControlCharactersShowAsMarksAndLongWordsAreCutAtTheirEnd) {
                       view_->viewport()->mapToGlobal(view_->RowRect(0).center()));
   QApplication::sendEvent(view_->viewport(), &on_short);
   EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+}
+
+// A paint device that keeps each text the painter hands it, with the line it
+// stands on, and draws nothing.
+class TextRecorder : public QPaintDevice {
+ public:
+  explicit TextRecorder(QSize size) : size_(size) {}
+  QPaintEngine* paintEngine() const override { return &engine_; }
+  // The texts drawn on each baseline, joined in the order drawn.
+  std::map<int, QString> Lines() const { return engine_.lines; }
+
+ protected:
+  int metric(PaintDeviceMetric metric) const override {
+    switch (metric) {
+      case PdmWidth:
+        return size_.width();
+      case PdmHeight:
+        return size_.height();
+      case PdmWidthMM:
+        return size_.width() * 254 / 960;
+      case PdmHeightMM:
+        return size_.height() * 254 / 960;
+      case PdmNumColors:
+        return INT_MAX;
+      case PdmDepth:
+        return 32;
+      case PdmDevicePixelRatio:
+        return 1;
+      case PdmDevicePixelRatioScaled:
+        return static_cast<int>(devicePixelRatioFScale());
+      default:
+        return 96;  // the resolutions
+    }
+  }
+
+ private:
+  struct Engine : QPaintEngine {
+    Engine() : QPaintEngine(AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF& at, const QTextItem& item) override {
+      lines[qRound(at.y())] += item.text();
+    }
+    Type type() const override { return User; }
+    std::map<int, QString> lines;
+  };
+  QSize size_;
+  mutable Engine engine_;
+};
+
+// A word of tens of megabytes (a hex dump has no blanks) costs a row, its
+// tooltip and a screen reader no more than a short one: each is handed a
+// bounded start of it, the same start the whole word would give. Copying
+// still takes the whole word.
+TEST_F(ListBoxTest, AWordOfMegabytesIsShownToldAndTippedByABoundedStart) {
+  std::string huge;
+  huge.reserve(48u << 20);
+  huge = "\tdump";
+  while (huge.size() < (48u << 20)) huge += "0123456789abcdef";
+  const std::string soft_hyphens(5000, '\xad');  // letters without width
+  const std::string just_fits(ListView::kMaxNameChars, 'n');
+  list_.AddItems(containers::PackedStrings{"albero", huge, soft_hyphens, just_fits});
+  Shown();
+  view_->clearFocus();
+  const int width = view_->viewport()->width() - 4;
+  const QFontMetrics metrics = view_->fontMetrics();
+
+  // The row: cut as the whole word would be cut, and that is all the painter
+  // gets.
+  const QString reference =
+      metrics.elidedText(MarkControls(DecodeWindows1252(std::string_view(huge).substr(0, 4096))),
+                         Qt::ElideRight, width);
+  EXPECT_EQ(view_->ShownText(1, width), reference);
+  EXPECT_TRUE(reference.endsWith(kEllipsis));
+  EXPECT_TRUE(view_->ShownText(2, width).endsWith(kEllipsis));
+  EXPECT_EQ(view_->ShownText(0, width), "albero");
+  TextRecorder recorder(view_->viewport()->size());
+  view_->viewport()->render(&recorder);
+  std::vector<QString> painted;
+  for (const auto& [baseline, text] : recorder.Lines()) painted.push_back(text);
+  ASSERT_EQ(painted.size(), 4u);
+  EXPECT_EQ(painted[0], "albero");
+  EXPECT_EQ(painted[1], reference);
+  EXPECT_EQ(painted[2], view_->ShownText(2, width));
+  for (const QString& text : painted) EXPECT_LE(text.size(), width + 3);
+
+  // The tooltip: the start in lines, then "…".
+  const QString tip = view_->ToolTipText(1);
+  const QStringList lines = tip.split(u'\n');
+  ASSERT_EQ(lines.size(), static_cast<qsizetype>(ListView::kTooltipLines));
+  EXPECT_EQ(lines[0], MarkControls(DecodeWindows1252(
+                          std::string_view(huge).substr(0, ListView::kTooltipLineChars))));
+  EXPECT_EQ(lines.back().size(), static_cast<qsizetype>(ListView::kTooltipLineChars) + 1);
+  EXPECT_TRUE(tip.endsWith(kEllipsis));
+  QHelpEvent help(QEvent::ToolTip, view_->RowRect(1).center(),
+                  view_->viewport()->mapToGlobal(view_->RowRect(1).center()));
+  QApplication::sendEvent(view_->viewport(), &help);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), tip);
+
+  // Screen readers: the start and "…"; a word of just that length whole.
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view_);
+  const QString name = list->child(1)->text(QAccessible::Name);
+  EXPECT_EQ(name, QString::fromStdString(huge.substr(0, ListView::kMaxNameChars)) + kEllipsis);
+  EXPECT_EQ(list->child(3)->text(QAccessible::Name), QString::fromStdString(just_fits));
+  EXPECT_EQ(list->child(0)->text(QAccessible::Name), "albero");
+
+  // Typing finds it, and "Copia" and "Copia tutte le parole" copy it whole.
+  view_->setFocus();
+  view_->KeyboardSearch(QStringLiteral("\tdump01"));
+  EXPECT_EQ(view_->CurrentRow(), 1);
+  view_->CopyCurrent();
+  EXPECT_EQ(QGuiApplication::clipboard()->text().size(), static_cast<qsizetype>(huge.size()));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), DecodeWindows1252(huge));
+  view_->CopyAll();
+  const QString all = QGuiApplication::clipboard()->text();
+  EXPECT_EQ(all.size(), static_cast<qsizetype>(6 + 1 + huge.size() + 1 + soft_hyphens.size() + 1 +
+                                               just_fits.size() + 1));
+  EXPECT_EQ(QStringView(all).mid(7, static_cast<qsizetype>(huge.size())), DecodeWindows1252(huge));
 }
 
 TEST_F(ListBoxTest, ScreenReadersSeeAListOfItemsNamedByTheirText) {

@@ -1,5 +1,6 @@
 #include "components/list_text.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -36,6 +37,31 @@ QString MarkControls(QString text) {
 }
 
 bool IsControlMark(QChar c) { return c == kTabMark || c == kControlMark; }
+
+QString DecodePrefix(std::string_view item, std::size_t max_chars) {
+  // A character a byte: the first characters are the first bytes.
+  return DecodeWindows1252(item.substr(0, max_chars));
+}
+
+QString DecodeCut(std::string_view item, std::size_t max_chars) {
+  QString text = DecodePrefix(item, max_chars);
+  if (item.size() > max_chars) text += kEllipsis;
+  return text;
+}
+
+QString TooltipLines(std::string_view item, std::size_t line_chars, std::size_t max_lines) {
+  line_chars = std::max<std::size_t>(line_chars, 1);
+  const std::size_t max_chars = line_chars * std::max<std::size_t>(max_lines, 1);
+  const QString marked = MarkControls(DecodePrefix(item, max_chars));
+  QString tip;
+  tip.reserve(marked.size() + marked.size() / static_cast<qsizetype>(line_chars) + 1);
+  for (qsizetype at = 0; at < marked.size(); at += static_cast<qsizetype>(line_chars)) {
+    if (at > 0) tip += u'\n';
+    tip += QStringView(marked).mid(at, static_cast<qsizetype>(line_chars));
+  }
+  if (item.size() > max_chars) tip += kEllipsis;
+  return tip;
+}
 
 char16_t FoldedCharOf(unsigned char byte) { return FoldedChars()[byte]; }
 

@@ -23,6 +23,22 @@ namespace components {
 QString MarkControls(QString text);
 bool IsControlMark(QChar c);
 
+// "…", which ends a text cut short.
+inline constexpr char16_t kEllipsis = u'\u2026';
+
+// The first `max_chars` characters of an item, decoded: what a row, a
+// tooltip or a screen reader is given of a word that may be megabytes long.
+// The whole item when it is no longer.
+QString DecodePrefix(std::string_view item, std::size_t max_chars);
+// The same with "…" after it when the item was longer; an item of at most
+// `max_chars` characters comes back whole, with no mark.
+QString DecodeCut(std::string_view item, std::size_t max_chars);
+// An item as a tooltip shows it: marked as a row marks it (MarkControls), in
+// lines of `line_chars` characters, at most `max_lines` of them, the last
+// ending in "…" when the item goes on beyond them. An item that fits in one
+// line comes back as it is.
+QString TooltipLines(std::string_view item, std::size_t line_chars, std::size_t max_lines);
+
 // The character a byte's character folds to for a search that ignores case,
 // by Qt's simple case folding (the folding of QString::startsWith with
 // Qt::CaseInsensitive): "À" and "à" both give "à", "Š" and "š" give "š",

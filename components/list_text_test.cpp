@@ -131,6 +131,56 @@ TEST(WriteLinesTest, WritesEachItemsExactTextAndALineFeed) {
   EXPECT_EQ(LinesLength(items, 2, 2), 0u);
 }
 
+// What a row, a tooltip or a screen reader is given of an item: the item
+// itself up to the bound, its start and "…" beyond it.
+TEST(BoundedTextTest, AnItemUpToTheBoundComesWholeALongerOneCutWithAnEllipsis) {
+  struct Case {
+    const char* name;
+    std::string item;
+    std::size_t max_chars;
+    QString cut;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", 4, ""},
+      {"shorter", "ab\xe0", 4, QString::fromUtf8("abà")},
+      {"exactly the bound", "abcd", 4, "abcd"},
+      {"one over", "abcde", 4, QString::fromUtf8("abcd…")},
+      {"far over", std::string(1 << 20, 'x'), 3, QString::fromUtf8("xxx…")},
+      {"a byte of the code page's own ellipsis kept", "ab\x85\x85", 3, QString::fromUtf8("ab……")},
+      {"nothing allowed", "abc", 0, QString::fromUtf8("…")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DecodeCut(c.item, c.max_chars), c.cut) << c.name;
+    EXPECT_EQ(DecodePrefix(c.item, c.max_chars),
+              DecodeWindows1252(std::string_view(c.item).substr(0, c.max_chars)))
+        << c.name;
+  }
+}
+
+TEST(TooltipLinesTest, MarksAndBreaksTheStartIntoLinesAndEndsACutWithAnEllipsis) {
+  struct Case {
+    const char* name;
+    std::string item;
+    const char* tip;
+  };
+  // Lines of 4 characters, 3 lines at most.
+  const std::vector<Case> cases = {
+      {"one line", "abc", "abc"},
+      {"a full line", "abcd", "abcd"},
+      {"two lines", "abcdef", "abcd\nef"},
+      {"all the lines, full", "abcdefghijkl", "abcd\nefgh\nijkl"},
+      {"one more", "abcdefghijklm", "abcd\nefgh\nijkl…"},
+      {"marks, as the row shows them",
+       "a\tb\x01"
+       "cdefg",
+       "a→b▯\ncdef\ng"},
+      {"megabytes", std::string(1 << 24, 'z'), "zzzz\nzzzz\nzzzz…"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TooltipLines(c.item, 4, 3), QString::fromUtf8(c.tip)) << c.name;
+  }
+}
+
 TEST(CountTextTest, SaysOnceAndTimes) {
   struct Case {
     std::uint32_t count;

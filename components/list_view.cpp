@@ -39,6 +39,10 @@ constexpr int kTextMargin = 2;  // between the row's left edge and its text
 // 52 ms once in seven copies of 80 million words).
 constexpr std::size_t kCopyPieceItems = 128 * 1024;
 
+// The characters a row of `width` pixels decodes of an item: every letter is
+// a pixel wide at least, so that many overflow the row whatever the font.
+std::size_t RowChars(int width) { return static_cast<std::size_t>(std::max(width, 0)) + 2; }
+
 }  // namespace
 
 void ListView::CheckRoom(std::size_t have, std::size_t more, std::size_t max_rows) {
@@ -191,10 +195,24 @@ QString ListView::CountText(int row) const {
   return counted_ ? components::CountText(Count(row)) : QString();
 }
 
+QString ListView::AccessibleName(int row) const {
+  if (row < 0 || row >= RowCount()) return {};
+  return DecodeCut(items_[static_cast<std::size_t>(row)], kMaxNameChars);
+}
+
+bool ListView::RowCuts(int row) const {
+  const std::string_view item = items_[static_cast<std::size_t>(row)];
+  const int width = TextWidth();
+  if (item.size() > RowChars(width)) return true;
+  return fontMetrics().horizontalAdvance(MarkControls(DecodeWindows1252(item))) > width;
+}
+
 QString ListView::ToolTipText(int row) const {
   if (row < 0 || row >= RowCount()) return {};
-  QString tip = MarkControls(ItemText(row));
-  if (fontMetrics().horizontalAdvance(tip) <= TextWidth()) tip.clear();
+  QString tip;
+  if (RowCuts(row)) {
+    tip = TooltipLines(items_[static_cast<std::size_t>(row)], kTooltipLineChars, kTooltipLines);
+  }
   const QString count = CountText(row);
   if (!count.isEmpty()) tip = tip.isEmpty() ? count : tip + u'\n' + count;
   // A word such as "<b>parola" is shown as it is, not as markup.
@@ -203,7 +221,20 @@ QString ListView::ToolTipText(int row) const {
 }
 
 QString ListView::ShownText(int row, int width) const {
-  return fontMetrics().elidedText(MarkControls(ItemText(row)), Qt::ElideRight, width);
+  if (row < 0 || row >= RowCount()) return {};
+  const std::string_view item = items_[static_cast<std::size_t>(row)];
+  const std::size_t chars = RowChars(width);
+  const QString start = MarkControls(DecodePrefix(item, chars));
+  const QFontMetrics metrics = fontMetrics();
+  QString shown = metrics.elidedText(start, Qt::ElideRight, width);
+  if (shown == start && item.size() > chars) {
+    // Letters without width (soft hyphens) let the start fit: the row still
+    // says that the item goes on.
+    shown = metrics.elidedText(start, Qt::ElideRight,
+                               width - metrics.horizontalAdvance(QChar(kEllipsis)));
+    if (shown == start) shown += kEllipsis;
+  }
+  return shown;
 }
 
 void ListView::KeyboardSearch(const QString& text) {

@@ -8,8 +8,15 @@
 //
 // What a row shows: the item's text with each control character (a tab,
 // above all) drawn as a mark of its own, cut with "…" at its end when it is
-// wider than the row, its whole text then in a tooltip. What the list gives
-// away (copying, dragging, screen readers) is the item's exact text.
+// wider than the row, its text then in a tooltip. What the list gives away
+// (copying, dragging) is the item's exact text, and screen readers are told
+// it too.
+//
+// A word may be megabytes long (a hex dump has no blanks). A row, its tooltip
+// and what screen readers are told decode only a bounded start of it, so
+// they cost the same for any length: a row as many characters as it has
+// pixels, a tooltip kTooltipLines lines of kTooltipLineChars characters, a
+// screen reader kMaxNameChars characters; each shows "…" where it cuts.
 //
 // Keys: the arrows, Home, End, PgUp and PgDn move the current row; typing
 // finds the next item that starts with what was typed, folding case as Qt
@@ -55,6 +62,14 @@ class ListView : public QAbstractScrollArea {
   // after `have` would pass `max_rows`.
   static void CheckRoom(std::size_t have, std::size_t more, std::size_t max_rows);
 
+  // What a tooltip shows of an item too long for its row: lines of so many
+  // characters, at most so many lines.
+  static constexpr std::size_t kTooltipLineChars = 100;
+  static constexpr std::size_t kTooltipLines = 4;
+  // What a screen reader is told of an item at most: as much as the text box
+  // tells it of a change.
+  static constexpr std::size_t kMaxNameChars = 1000;
+
   // `max_rows` is kMaxRows but for tests of a full list.
   explicit ListView(QWidget* parent, std::size_t max_rows = kMaxRows);
 
@@ -94,11 +109,15 @@ class ListView : public QAbstractScrollArea {
   // An item's exact text, and the text its row shows within `width` pixels.
   QString ItemText(int row) const;
   QString ShownText(int row, int width) const;
+  // What a screen reader is told an item is: its exact text, or for a longer
+  // item its first kMaxNameChars characters and "…".
+  QString AccessibleName(int row) const;
   // What a counted list says of an item's count ("12 volte"); empty in a
   // list without counts.
   QString CountText(int row) const;
-  // The tooltip over a row: the item's whole text when its row cuts it, then
-  // its count; empty when there is nothing to add to what the row shows.
+  // The tooltip over a row: the item's text (TooltipLines) when its row cuts
+  // it, then its count; empty when there is nothing to add to what the row
+  // shows.
   QString ToolTipText(int row) const;
 
   // Type-to-find: `text` was typed. Within the keyboard input interval the
@@ -148,6 +167,8 @@ class ListView : public QAbstractScrollArea {
   QPoint MenuPlaceForKeyboard() const;
   void NotifyCurrent();
   int TextWidth() const;
+  // Whether the row of an item shows less than the whole item.
+  bool RowCuts(int row) const;
   void CopyLines(bool with_counts) const;
 
   containers::PackedStrings items_;

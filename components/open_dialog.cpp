@@ -4,10 +4,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLayout>
 #include <QLocale>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStyle>
@@ -20,6 +24,43 @@
 
 namespace components {
 namespace {
+
+// The types and icons of the dialog's list, from each entry's name and kind
+// alone. Qt's own provider tells a file's type by reading its first bytes
+// when the name does not settle it, and the list asks on the window's thread
+// for every entry it shows: a file whose reading blocks (a kernel's log, a
+// device's attribute, a file another program holds a lease on) would stop the
+// window for good. This one opens nothing.
+class NamedFileIconProvider : public QFileIconProvider {
+ public:
+  QString type(const QFileInfo& info) const override {
+    // Folders, devices, pipes and links to nothing: Qt's own words, which
+    // come from what the listing already knows of the entry.
+    if (!info.isFile()) return QFileIconProvider::type(info);
+    const QMimeType mime = MimeOf(info);
+    return mime.comment().isEmpty() ? mime.name() : mime.comment();
+  }
+
+  QIcon icon(const QFileInfo& info) const override {
+    if (info.absoluteFilePath().isEmpty() || info.isRoot()) return icon(Drive);
+    if (info.isDir()) return icon(Folder);
+    if (info.isFile()) {
+      const QMimeType mime = MimeOf(info);
+      const QIcon themed =
+          QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
+      if (!themed.isNull()) return themed;
+    }
+    return icon(File);
+  }
+  using QFileIconProvider::icon;
+
+ private:
+  QMimeType MimeOf(const QFileInfo& info) const {
+    return mimes_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+  }
+
+  QMimeDatabase mimes_;
+};
 
 // The places in the sidebar: the computer, the home folder and the usual
 // folders under it that exist, and the folder the dialog opens in.
@@ -93,8 +134,10 @@ void FitColumns(QFileDialog& dialog) {
 
 bool TOpenDialog::Execute() {
   // Qt's own dialog everywhere: native ones refuse names that do not exist.
+  NamedFileIconProvider icons;  // outlives the dialog, which uses it
   QFileDialog dialog(owner_.Widget());
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setIconProvider(&icons);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::AnyFile);
   const QString initial = QFile::decodeName(InitialDir.c_str());

@@ -122,6 +122,12 @@ bool IsRedoKey(const QKeyEvent* event) {
           (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier);
 }
 
+// Shift+F10 asks for the context menu, as the Menu key does.
+bool IsMenuKey(const QKeyEvent* event) {
+  return event->key() == Qt::Key_F10 &&
+         (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
+}
+
 // The keys a text box takes before any shortcut of the window can.
 bool IsTextEditingKey(const QKeyEvent* event) {
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
@@ -527,7 +533,13 @@ bool TextBox::EditKey(QKeyEvent* event) {
 void TextBox::keyPressEvent(QKeyEvent* event) {
   event->accept();
   ReportFailures([&] {
-    if (MoveKey(event) || EditKey(event)) {
+    if (IsMenuKey(event)) {
+      // Asked for from the keyboard: at the caret, or in the middle of the
+      // box when the caret is scrolled out of view.
+      const QPoint middle = viewport()->rect().center();
+      QContextMenuEvent menu(QContextMenuEvent::Keyboard, middle, viewport()->mapToGlobal(middle));
+      contextMenuEvent(&menu);
+    } else if (MoveKey(event) || EditKey(event)) {
       CaretMoved();
     } else if (TypesText(event)) {
       ReplaceSelection(EncodeWindows1252(event->text()), EditKind::kTyping);
@@ -542,7 +554,7 @@ void TextBox::keyPressEvent(QKeyEvent* event) {
 bool TextBox::event(QEvent* event) {
   if (event->type() == QEvent::ShortcutOverride) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if (IsTextEditingKey(key) || TypesText(key)) {
+    if (IsTextEditingKey(key) || TypesText(key) || IsMenuKey(key)) {
       key->accept();
       return true;
     }

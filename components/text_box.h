@@ -23,7 +23,8 @@
 // Editing is what a plain text box offers: the caret and the selection by
 // keyboard and mouse, typing, undo and redo in steps, the clipboard (and the
 // X11 primary selection), dragging text, input methods and a context menu with
-// Qt's own (translated) entries. Alt with a letter types nothing: it belongs
+// Qt's own (translated) entries, which the Menu key and Shift+F10 open at the
+// caret. Alt with a letter types nothing: it belongs
 // to the menus. Every event handler catches what it throws and hands it to the
 // program's error box; an edit that runs out of memory changes nothing.
 //

@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTest>
 #include <cstdlib>
 #include <memory>
@@ -526,6 +527,37 @@ TEST_F(TextBoxTest, ContextMenuFromTheKeyboardOpensAtTheCaret) {
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->pos(), box_.viewport()->mapToGlobal(box_.CharacterRect(4).bottomLeft()));
   menu->close();
+}
+
+// Shift+F10 opens the menu at the caret as the Menu key does, before any
+// shortcut of the window can take the key.
+TEST_F(TextBoxTest, ShiftF10OpensTheContextMenuAtTheCaret) {
+  int f10 = 0;
+  int shift_f10 = 0;
+  auto* menu_bar_key = new QShortcut(QKeySequence(Qt::Key_F10), &box_);
+  auto* other_use = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), &box_);
+  QObject::connect(menu_bar_key, &QShortcut::activated, [&] { ++f10; });
+  QObject::connect(other_use, &QShortcut::activated, [&] { ++shift_f10; });
+  box_.SetText("uno due tre\r\nquattro");
+  QApplication::setActiveWindow(&box_);
+  box_.setFocus();
+  for (const std::size_t caret : {std::size_t{4}, std::size_t{15}}) {
+    box_.SetSelection(caret, caret);
+    QTest::keyClick(&box_, Qt::Key_F10, Qt::ShiftModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << caret;
+    EXPECT_EQ(menu->pos(), box_.viewport()->mapToGlobal(box_.CharacterRect(caret).bottomLeft()))
+        << caret;
+    EXPECT_EQ(menu->actions().size(), 9) << caret;  // the text box's, separators included
+    menu->close();
+  }
+  EXPECT_EQ(f10, 0);
+  EXPECT_EQ(shift_f10, 0);
+  EXPECT_EQ(box_.Text(), "uno due tre\r\nquattro");
+  // F10 alone stays the window's.
+  QTest::keyClick(&box_, Qt::Key_F10);
+  EXPECT_EQ(f10, 1);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 // ---- The mouse ---------------------------------------------------------------
