@@ -149,10 +149,18 @@ CommandScope::CommandScope() {
 }
 
 CommandScope::~CommandScope() {
-  if (--command_depth > 0) return;
+  if (command_depth > 1) {
+    --command_depth;
+    return;
+  }
   // Input that arrived while the window did not answer (a click during a long
-  // step) is still queued: take it in now, while it is refused.
+  // step) is still queued: take it in now, while it is refused and the
+  // command still counts as running, so that nothing this turn carries out
+  // (a queued call, an accessible press) starts a command of its own.
   QCoreApplication::processEvents();
+  // The count and the refuser go together, with no turn of the event loop
+  // between them.
+  command_depth = 0;
   delete input_refuser;  // which uninstalls it
   input_refuser = nullptr;
   if (busy_cursor) {

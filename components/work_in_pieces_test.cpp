@@ -192,6 +192,40 @@ TEST_F(CommandTest, ClicksDuringLongWorkAreDroppedWhileItPaints) {
   EXPECT_EQ(other_clicks_, 0);
 }
 
+// A command that comes due in the last turn of another's end (a queued call
+// here; an accessible press whose timer fires then, or a menu choice) is
+// dropped as one during the command is, and the end leaves nothing
+// installed: the window takes input again.
+TEST_F(CommandTest, ACommandDueAsAnotherEndsIsDroppedAndInputComesBack) {
+  int slow_clicks = 0;
+  bool due = false, busy_when_due = false;
+  slow_.OnClick = [&](TObject*) {
+    ++slow_clicks;
+    // The handler's last act: the only turn left is the end's.
+    QMetaObject::invokeMethod(
+        form_.Widget(),
+        [&] {
+          due = true;
+          busy_when_due = Busy();
+          other_.Click();
+        },
+        Qt::QueuedConnection);
+  };
+  slow_.Click();
+  EXPECT_TRUE(due);
+  EXPECT_TRUE(busy_when_due);
+  EXPECT_EQ(slow_clicks, 1);
+  EXPECT_EQ(other_clicks_, 0);
+  EXPECT_FALSE(Busy());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  PostClick(other_);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(other_clicks_, 1);
+  PostClick(slow_);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(slow_clicks, 2);
+}
+
 // What a command opens is not refused: a dialog, and a popup of that dialog
 // (a combo box's list in the file dialog, say), which is a window of its own.
 TEST_F(CommandTest, DialogsAndTheirPopupsTakeInput) {
