@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -29,11 +30,13 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 #include "components/list_view.h"
 #include "components/text_box.h"
 #include "components/windows1252_text.h"
+#include "components/work_in_pieces.h"
 #include "test_support/samples.h"
 #include "test_support/write_lock_holder.h"
 
@@ -756,6 +759,96 @@ TEST_F(OpenFileTest, ALongLoadGivesTheWholeTextAndNothingToUndo) {
   EXPECT_FALSE(form_.Memo1.Editor()->Document().CanUndo());
   form_.Memo1.Editor()->Insert(u"x");  // the memo stays editable
   EXPECT_TRUE(SameText(form_.Memo1.Text(), "x" + expected));
+}
+
+// Presses each button and each menu entry of the window through its
+// accessible action, as a screen reader, voice control or desktop automation
+// does, and waits until each press has been delivered: a button's click comes
+// from a timer (QAbstractButton::animateClick), a menu entry's at once.
+void PressEverythingAccessibly(TForm1& form) {
+  for (components::TButton* button : {&form.Isola, &form.Ordina}) {
+    auto* widget = qobject_cast<QAbstractButton*>(button->Widget());
+    QSignalSpy clicked(widget, &QAbstractButton::clicked);
+    QAccessibleInterface* pressable = QAccessible::queryAccessibleInterface(widget);
+    ASSERT_NE(pressable->actionInterface(), nullptr);
+    pressable->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    // Only a guard against a hang: the click is the event waited for.
+    EXPECT_TRUE(clicked.wait(60'000)) << button->Caption();
+  }
+  QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(form.File1.Menu());
+  ASSERT_EQ(menu->childCount(), 2);
+  for (int i = 0; i < menu->childCount(); ++i) {
+    ASSERT_NE(menu->child(i)->actionInterface(), nullptr);
+    menu->child(i)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  }
+}
+
+// Each long command, and during it every button and menu entry pressed
+// through accessibility: none of those presses is carried out, then or
+// afterwards. (A click or key cannot reach the window meanwhile; a press
+// through accessibility is no input, and comes through Dispatch alone.)
+TEST_F(OpenFileTest, NoCommandStartsWhileAnotherRunsWhateverPressesIt) {
+  int quits = 0;
+  form_.Esci1.OnClick = [&](components::TObject*) { ++quits; };  // and not Halt
+  // Some 9 MB: the search runs on a thread of its own, as the other
+  // commands' work does.
+  std::string text;
+  const std::size_t lines = 600'000;
+  for (std::size_t i = 0; i < lines; ++i) text += "parola numero\r\n";
+  const std::size_t words = 2 * lines;
+  const QString file = Write("lungo.txt", QByteArray::fromStdString(text));
+  auto state = [&] {
+    return std::tuple(form_.ListBox1.Items().size(), form_.ListBox2.Items().size(),
+                      form_.Memo1.Editor()->Document().All().size(), dialogs_, boxes_.size(),
+                      quits);
+  };
+  struct Command {
+    const char* name;
+    std::function<void()> start;
+  };
+  const std::vector<Command> commands = {
+      {"a load", [&] { Open(file); }},
+      {"Isola parole", [&] { form_.Isola.Click(); }},
+      {"Ordina ", [&] { form_.Ordina.Click(); }},
+      {"Mostra nel testo",
+       [&] {
+         form_.ListBox2.View()->SetCurrentRow(0);
+         form_.ListBox2.View()->ShowInText();
+       }},
+  };
+  for (const Command& command : commands) {
+    bool pressed = false;
+    // Queued before the command starts: it comes due in the command's first
+    // turn of the event loop, while its work runs or, for work done before
+    // the first turn, as the command ends.
+    QMetaObject::invokeMethod(
+        form_.Widget(),
+        [&] {
+          pressed = true;
+          EXPECT_TRUE(components::Busy()) << command.name;
+          const auto before = state();
+          PressEverythingAccessibly(form_);
+          EXPECT_EQ(state(), before) << command.name;
+        },
+        Qt::QueuedConnection);
+    const int dialogs = dialogs_;
+    command.start();
+    EXPECT_TRUE(pressed) << command.name;
+    EXPECT_EQ(dialogs_, dialogs + (command.name == std::string("a load") ? 1 : 0));
+    QCoreApplication::processEvents();  // nothing was kept for later either
+  }
+  // Each command ran once, as if nothing had been pressed.
+  EXPECT_EQ(quits, 0);
+  EXPECT_TRUE(SameText(form_.Memo1.Text(), text));
+  EXPECT_EQ(form_.ListBox1.Items().size(), words);
+  EXPECT_EQ(form_.ListBox2.Items().ToVector(), (Words{"numero", "parola"}));
+  EXPECT_EQ(form_.Memo1.Editor()->Anchor(), 7u);  // the first "numero"
+  EXPECT_TRUE(boxes_.empty());
+  // And presses come through again once no command runs.
+  PressEverythingAccessibly(form_);
+  EXPECT_EQ(form_.ListBox1.Items().size(), 2 * words);
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(dialogs_, 2);
 }
 
 TEST_F(OpenFileTest, CancellingALongLoadKeepsTheMemo) {

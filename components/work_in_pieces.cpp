@@ -29,13 +29,21 @@ bool busy_cursor = false;
 // Qt's own ExcludeUserInputEvents would only hold it back until the command
 // ends and then deliver it, replaying every click made meanwhile. Dialogs a
 // command opens take input, and so do the popups they open (a combo box's
-// list, a completer, a context menu), which are windows of their own.
+// list, a completer, a context menu), which are windows of their own; a
+// popup of a refused window (its context menu, left open when an accessible
+// press started the command) is refused with it.
 class InputRefuser : public QObject {
  public:
   bool eventFilter(QObject* target, QEvent* event) override {
     if (!IsInput(event->type()) || !target->isWidgetType()) return false;
     const QWidget* window = static_cast<QWidget*>(target)->window();
-    return qobject_cast<const QDialog*>(window) == nullptr && window->windowType() != Qt::Popup;
+    // A popup belongs to the window it was opened from; a completer's has
+    // no parent, and is the file dialog's.
+    while (window->windowType() == Qt::Popup) {
+      if (window->parentWidget() == nullptr) return false;
+      window = window->parentWidget()->window();
+    }
+    return qobject_cast<const QDialog*>(window) == nullptr;
   }
 
  private:

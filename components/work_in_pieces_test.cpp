@@ -228,6 +228,7 @@ TEST_F(CommandTest, ACommandDueAsAnotherEndsIsDroppedAndInputComesBack) {
 
 // What a command opens is not refused: a dialog, and a popup of that dialog
 // (a combo box's list in the file dialog, say), which is a window of its own.
+// A popup of the refused window (a context menu left open) is refused too.
 TEST_F(CommandTest, DialogsAndTheirPopupsTakeInput) {
   class Counter : public QWidget {
    public:
@@ -241,6 +242,8 @@ TEST_F(CommandTest, DialogsAndTheirPopupsTakeInput) {
   Counter in_dialog(&dialog);
   Counter popup(&dialog, Qt::Popup);
   Counter in_form(form_.Client());
+  Counter form_popup(form_.Client(), Qt::Popup);
+  Counter popup_of_popup(&form_popup, Qt::Popup);
   auto press = [](QWidget& widget) {
     QMouseEvent event(QEvent::MouseButtonPress, QPointF(1, 1), widget.mapToGlobal(QPointF(1, 1)),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -251,10 +254,16 @@ TEST_F(CommandTest, DialogsAndTheirPopupsTakeInput) {
     press(in_dialog);
     press(popup);
     press(in_form);
+    press(form_popup);
+    press(popup_of_popup);
   }
   EXPECT_EQ(in_dialog.presses, 1);
   EXPECT_EQ(popup.presses, 1);
   EXPECT_EQ(in_form.presses, 0);
+  EXPECT_EQ(form_popup.presses, 0);
+  EXPECT_EQ(popup_of_popup.presses, 0);
+  press(form_popup);  // and once the command is over, it takes it
+  EXPECT_EQ(form_popup.presses, 1);
 }
 
 }  // namespace
