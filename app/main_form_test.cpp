@@ -374,14 +374,23 @@ TEST_F(OpenFileTest, AFileWithoutReadPermissionShowsAccessDenied) {
       testing::ExitedWithCode(0), "");
 }
 
-// Drops `mime` on the memo as a window system would.
-void DropOnMemo(TForm1& form, QMimeData* mime) {
+// Drops `mime` on the memo as a window system would, and answers whether
+// the memo took the drop.
+bool SendDrop(TForm1& form, QMimeData* mime) {
   QWidget* viewport = form.Memo1.Editor()->viewport();
   const QPointF at(10, 10);
   QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(viewport, &enter);
   QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(viewport, &drop);
+  return drop.isAccepted();
+}
+
+// The same, then the turn of the event loop that follows the drop, where a
+// dropped file's load runs.
+void DropOnMemo(TForm1& form, QMimeData* mime) {
+  SendDrop(form, mime);
+  QCoreApplication::processEvents();
 }
 
 // A load when memory has run out, in a child whose address space is capped
@@ -483,6 +492,43 @@ TEST_F(OpenFileTest, DroppingAFileWhoseNameIsNotUtf8LoadsIt) {
   DropOnMemo(form_, &one);
   EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0].text.toStdString());
   EXPECT_EQ(form_.Memo1.Text(), "vecchio sistema\r\n");
+}
+
+// The drop only takes the file's name and is over before the load starts,
+// which the next turn of the event loop runs, as a command of its own.
+TEST_F(OpenFileTest, ADropIsOverBeforeItsFileLoads) {
+  const QString file = Write("trascinato.txt", "caricato\n");
+  form_.Memo1.SetText("prima\r\n");
+  bool dropping = false, loaded_during_the_drop = false, busy_when_loading = false;
+  int loads = 0;
+  const components::TDropFileEvent load = form_.Memo1.OnDropFile;
+  form_.Memo1.OnDropFile = [&](components::TObject* sender, const std::string& path) {
+    ++loads;
+    loaded_during_the_drop = dropping;
+    busy_when_loading = components::Busy();
+    load(sender, path);
+  };
+  QMimeData one;
+  one.setUrls({QUrl::fromLocalFile(file)});
+  dropping = true;
+  EXPECT_TRUE(SendDrop(form_, &one));
+  dropping = false;
+  EXPECT_EQ(loads, 0);
+  EXPECT_EQ(form_.Memo1.Text(), "prima\r\n");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(loads, 1);
+  EXPECT_FALSE(loaded_during_the_drop);
+  EXPECT_TRUE(busy_when_loading);
+  EXPECT_EQ(form_.Memo1.Text(), "caricato\r\n");
+
+  // A load that comes due while another command runs is dropped with it.
+  form_.Memo1.SetText("parola lunga\r\n");
+  EXPECT_TRUE(SendDrop(form_, &one));
+  form_.Isola.Click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(form_.Memo1.Text(), "parola lunga\r\n");
+  EXPECT_EQ(form_.ListBox1.Items().ToVector(), (Words{"parola", "lunga"}));
 }
 
 TEST_F(OpenFileTest, NothingIsDroppedWhileACommandRuns) {
@@ -903,6 +949,61 @@ TEST_F(EndingTest, ClosingTheWindowEndsTheProgramWithExitCodeZero) {
         std::exit(Application->Run() == 0 && !form.Widget()->isVisible() ? 0 : 4);
       },
       testing::ExitedWithCode(0), "");
+}
+
+// The program ends, by SIGTERM (a session's end) or by the window's close
+// box, during a dropped file's load or while its error box is up (the real
+// box, shown modally): it ends with exit code 0, as after "Apri...". The
+// drop was over before either began.
+TEST_F(EndingTest, EndingDuringADroppedFilesLoadOrErrorBoxEndsWithExitCodeZero) {
+  const QString dir =
+      QDir::temp().filePath("parole-end-" + QString::number(QCoreApplication::applicationPid()));
+  QDir().mkpath(dir);
+  const QString long_file =
+      MakeFile(dir, "lungo.txt", QByteArray::fromStdString(ManyLines("\r\n", 400'000)));
+  struct Case {
+    const char* name;
+    QString dropped;
+    bool by_signal;
+    bool in_the_box;  // else as the load starts
+  };
+  for (const Case& c : {Case{"SIGTERM in the error box", dir, true, true},
+                        Case{"close in the error box", dir, false, true},
+                        Case{"SIGTERM in the load", long_file, true, false},
+                        Case{"close in the load", long_file, false, false}}) {
+    EXPECT_EXIT(
+        {
+          auto& form = Application->CreateForm<TForm1>();
+          auto end = [&] {
+            if (c.by_signal) {
+              std::raise(SIGTERM);
+            } else {
+              form.Close();
+            }
+          };
+          bool boxed = false;
+          Application->SetModalRunner([&](QDialog& box) {
+            boxed = true;
+            if (c.in_the_box) QTimer::singleShot(0, end);
+            return box.exec();
+          });
+          const components::TDropFileEvent load = form.Memo1.OnDropFile;
+          form.Memo1.OnDropFile = [&](components::TObject* sender, const std::string& path) {
+            if (!c.in_the_box) end();
+            load(sender, path);
+          };
+          QMimeData mime;
+          mime.setUrls({QUrl::fromLocalFile(c.dropped)});
+          QTimer::singleShot(0, [&] {
+            if (!SendDrop(form, &mime)) std::exit(5);
+          });
+          const bool ended = Application->Run() == 0 && !form.Widget()->isVisible();
+          std::exit(ended && boxed == c.in_the_box ? 0 : 4);
+        },
+        testing::ExitedWithCode(0), "")
+        << c.name;
+  }
+  QDir(dir).removeRecursively();
 }
 
 TEST_F(EndingTest, SigtermClosesTheWindowAndEndsWithExitCodeZero) {
