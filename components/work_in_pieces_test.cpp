@@ -98,22 +98,33 @@ TEST_F(RunInPiecesTest, BackgroundWorkShowsProgressAndGivesBackItsFailure) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// The work is held until the test has pressed "Annulla" and seen the dialog
+// go: each step waits on what the last one did, not on the clock.
 TEST_F(RunInPiecesTest, AnnullaLeavesBackgroundWorkToEndUnseen) {
-  std::atomic<bool> finished = false;
-  bool dialog_gone_before_the_end = false;
-  QTimer::singleShot(50, [] {
-    QProgressDialog* dialog = Dialog();
-    auto* annulla = dialog == nullptr ? nullptr : dialog->findChild<QPushButton*>();
-    ASSERT_NE(annulla, nullptr);
-    annulla->click();
+  std::atomic<bool> release = false, finished = false;
+  bool pressed = false, dialog_gone_before_the_end = false;
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (!pressed) {
+      QProgressDialog* dialog = Dialog();
+      auto* annulla = dialog == nullptr ? nullptr : dialog->findChild<QPushButton*>();
+      if (annulla == nullptr) return;  // not shown yet
+      pressed = true;
+      annulla->click();
+    } else if (Dialog() == nullptr && !release) {
+      dialog_gone_before_the_end = !finished;
+      release = true;
+    }
   });
-  QTimer::singleShot(200, [&] { dialog_gone_before_the_end = Dialog() == nullptr && !finished; });
+  watcher.start(0);
   const bool done =
       RunInBackground("Caricamento del testo...", 2, true, [&](std::atomic<std::size_t>&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         finished = true;
       });
+  watcher.stop();
   EXPECT_FALSE(done);
+  EXPECT_TRUE(pressed);
   EXPECT_TRUE(finished);  // the work is never cut off half-way
   EXPECT_TRUE(dialog_gone_before_the_end);
   EXPECT_FALSE(Busy());
