@@ -151,9 +151,16 @@ class Progress {
 }  // namespace
 
 CommandScope::CommandScope() {
-  if (command_depth++ > 0) return;
-  input_refuser = new InputRefuser;
-  QCoreApplication::instance()->installEventFilter(input_refuser);
+  if (command_depth > 0) {
+    ++command_depth;
+    return;
+  }
+  // Counted only once the refuser is in place: a refuser that cannot be made
+  // leaves no command counted for good.
+  auto refuser = std::make_unique<InputRefuser>();
+  QCoreApplication::instance()->installEventFilter(refuser.get());
+  input_refuser = refuser.release();
+  command_depth = 1;
 }
 
 CommandScope::~CommandScope() {
