@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -29,11 +30,13 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 #include "components/list_view.h"
 #include "components/text_box.h"
 #include "components/windows1252_text.h"
+#include "components/work_in_pieces.h"
 #include "test_support/samples.h"
 #include "test_support/write_lock_holder.h"
 
@@ -371,14 +374,23 @@ TEST_F(OpenFileTest, AFileWithoutReadPermissionShowsAccessDenied) {
       testing::ExitedWithCode(0), "");
 }
 
-// Drops `mime` on the memo as a window system would.
-void DropOnMemo(TForm1& form, QMimeData* mime) {
+// Drops `mime` on the memo as a window system would, and answers whether
+// the memo took the drop.
+bool SendDrop(TForm1& form, QMimeData* mime) {
   QWidget* viewport = form.Memo1.Editor()->viewport();
   const QPointF at(10, 10);
   QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(viewport, &enter);
   QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(viewport, &drop);
+  return drop.isAccepted();
+}
+
+// The same, then the turn of the event loop that follows the drop, where a
+// dropped file's load runs.
+void DropOnMemo(TForm1& form, QMimeData* mime) {
+  SendDrop(form, mime);
+  QCoreApplication::processEvents();
 }
 
 // A load when memory has run out, in a child whose address space is capped
@@ -480,6 +492,43 @@ TEST_F(OpenFileTest, DroppingAFileWhoseNameIsNotUtf8LoadsIt) {
   DropOnMemo(form_, &one);
   EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0].text.toStdString());
   EXPECT_EQ(form_.Memo1.Text(), "vecchio sistema\r\n");
+}
+
+// The drop only takes the file's name and is over before the load starts,
+// which the next turn of the event loop runs, as a command of its own.
+TEST_F(OpenFileTest, ADropIsOverBeforeItsFileLoads) {
+  const QString file = Write("trascinato.txt", "caricato\n");
+  form_.Memo1.SetText("prima\r\n");
+  bool dropping = false, loaded_during_the_drop = false, busy_when_loading = false;
+  int loads = 0;
+  const components::TDropFileEvent load = form_.Memo1.OnDropFile;
+  form_.Memo1.OnDropFile = [&](components::TObject* sender, const std::string& path) {
+    ++loads;
+    loaded_during_the_drop = dropping;
+    busy_when_loading = components::Busy();
+    load(sender, path);
+  };
+  QMimeData one;
+  one.setUrls({QUrl::fromLocalFile(file)});
+  dropping = true;
+  EXPECT_TRUE(SendDrop(form_, &one));
+  dropping = false;
+  EXPECT_EQ(loads, 0);
+  EXPECT_EQ(form_.Memo1.Text(), "prima\r\n");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(loads, 1);
+  EXPECT_FALSE(loaded_during_the_drop);
+  EXPECT_TRUE(busy_when_loading);
+  EXPECT_EQ(form_.Memo1.Text(), "caricato\r\n");
+
+  // A load that comes due while another command runs is dropped with it.
+  form_.Memo1.SetText("parola lunga\r\n");
+  EXPECT_TRUE(SendDrop(form_, &one));
+  form_.Isola.Click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(form_.Memo1.Text(), "parola lunga\r\n");
+  EXPECT_EQ(form_.ListBox1.Items().ToVector(), (Words{"parola", "lunga"}));
 }
 
 TEST_F(OpenFileTest, NothingIsDroppedWhileACommandRuns) {
@@ -758,6 +807,96 @@ TEST_F(OpenFileTest, ALongLoadGivesTheWholeTextAndNothingToUndo) {
   EXPECT_TRUE(SameText(form_.Memo1.Text(), "x" + expected));
 }
 
+// Presses each button and each menu entry of the window through its
+// accessible action, as a screen reader, voice control or desktop automation
+// does, and waits until each press has been delivered: a button's click comes
+// from a timer (QAbstractButton::animateClick), a menu entry's at once.
+void PressEverythingAccessibly(TForm1& form) {
+  for (components::TButton* button : {&form.Isola, &form.Ordina}) {
+    auto* widget = qobject_cast<QAbstractButton*>(button->Widget());
+    QSignalSpy clicked(widget, &QAbstractButton::clicked);
+    QAccessibleInterface* pressable = QAccessible::queryAccessibleInterface(widget);
+    ASSERT_NE(pressable->actionInterface(), nullptr);
+    pressable->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    // Only a guard against a hang: the click is the event waited for.
+    EXPECT_TRUE(clicked.wait(60'000)) << button->Caption();
+  }
+  QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(form.File1.Menu());
+  ASSERT_EQ(menu->childCount(), 2);
+  for (int i = 0; i < menu->childCount(); ++i) {
+    ASSERT_NE(menu->child(i)->actionInterface(), nullptr);
+    menu->child(i)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  }
+}
+
+// Each long command, and during it every button and menu entry pressed
+// through accessibility: none of those presses is carried out, then or
+// afterwards. (A click or key cannot reach the window meanwhile; a press
+// through accessibility is no input, and comes through Dispatch alone.)
+TEST_F(OpenFileTest, NoCommandStartsWhileAnotherRunsWhateverPressesIt) {
+  int quits = 0;
+  form_.Esci1.OnClick = [&](components::TObject*) { ++quits; };  // and not Halt
+  // Some 9 MB: the search runs on a thread of its own, as the other
+  // commands' work does.
+  std::string text;
+  const std::size_t lines = 600'000;
+  for (std::size_t i = 0; i < lines; ++i) text += "parola numero\r\n";
+  const std::size_t words = 2 * lines;
+  const QString file = Write("lungo.txt", QByteArray::fromStdString(text));
+  auto state = [&] {
+    return std::tuple(form_.ListBox1.Items().size(), form_.ListBox2.Items().size(),
+                      form_.Memo1.Editor()->Document().All().size(), dialogs_, boxes_.size(),
+                      quits);
+  };
+  struct Command {
+    const char* name;
+    std::function<void()> start;
+  };
+  const std::vector<Command> commands = {
+      {"a load", [&] { Open(file); }},
+      {"Isola parole", [&] { form_.Isola.Click(); }},
+      {"Ordina ", [&] { form_.Ordina.Click(); }},
+      {"Mostra nel testo",
+       [&] {
+         form_.ListBox2.View()->SetCurrentRow(0);
+         form_.ListBox2.View()->ShowInText();
+       }},
+  };
+  for (const Command& command : commands) {
+    bool pressed = false;
+    // Queued before the command starts: it comes due in the command's first
+    // turn of the event loop, while its work runs or, for work done before
+    // the first turn, as the command ends.
+    QMetaObject::invokeMethod(
+        form_.Widget(),
+        [&] {
+          pressed = true;
+          EXPECT_TRUE(components::Busy()) << command.name;
+          const auto before = state();
+          PressEverythingAccessibly(form_);
+          EXPECT_EQ(state(), before) << command.name;
+        },
+        Qt::QueuedConnection);
+    const int dialogs = dialogs_;
+    command.start();
+    EXPECT_TRUE(pressed) << command.name;
+    EXPECT_EQ(dialogs_, dialogs + (command.name == std::string("a load") ? 1 : 0));
+    QCoreApplication::processEvents();  // nothing was kept for later either
+  }
+  // Each command ran once, as if nothing had been pressed.
+  EXPECT_EQ(quits, 0);
+  EXPECT_TRUE(SameText(form_.Memo1.Text(), text));
+  EXPECT_EQ(form_.ListBox1.Items().size(), words);
+  EXPECT_EQ(form_.ListBox2.Items().ToVector(), (Words{"numero", "parola"}));
+  EXPECT_EQ(form_.Memo1.Editor()->Anchor(), 7u);  // the first "numero"
+  EXPECT_TRUE(boxes_.empty());
+  // And presses come through again once no command runs.
+  PressEverythingAccessibly(form_);
+  EXPECT_EQ(form_.ListBox1.Items().size(), 2 * words);
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(dialogs_, 2);
+}
+
 TEST_F(OpenFileTest, CancellingALongLoadKeepsTheMemo) {
   form_.Memo1.SetText("prima");
   components::SetProgressDelay(0);
@@ -810,6 +949,61 @@ TEST_F(EndingTest, ClosingTheWindowEndsTheProgramWithExitCodeZero) {
         std::exit(Application->Run() == 0 && !form.Widget()->isVisible() ? 0 : 4);
       },
       testing::ExitedWithCode(0), "");
+}
+
+// The program ends, by SIGTERM (a session's end) or by the window's close
+// box, during a dropped file's load or while its error box is up (the real
+// box, shown modally): it ends with exit code 0, as after "Apri...". The
+// drop was over before either began.
+TEST_F(EndingTest, EndingDuringADroppedFilesLoadOrErrorBoxEndsWithExitCodeZero) {
+  const QString dir =
+      QDir::temp().filePath("parole-end-" + QString::number(QCoreApplication::applicationPid()));
+  QDir().mkpath(dir);
+  const QString long_file =
+      MakeFile(dir, "lungo.txt", QByteArray::fromStdString(ManyLines("\r\n", 400'000)));
+  struct Case {
+    const char* name;
+    QString dropped;
+    bool by_signal;
+    bool in_the_box;  // else as the load starts
+  };
+  for (const Case& c : {Case{"SIGTERM in the error box", dir, true, true},
+                        Case{"close in the error box", dir, false, true},
+                        Case{"SIGTERM in the load", long_file, true, false},
+                        Case{"close in the load", long_file, false, false}}) {
+    EXPECT_EXIT(
+        {
+          auto& form = Application->CreateForm<TForm1>();
+          auto end = [&] {
+            if (c.by_signal) {
+              std::raise(SIGTERM);
+            } else {
+              form.Close();
+            }
+          };
+          bool boxed = false;
+          Application->SetModalRunner([&](QDialog& box) {
+            boxed = true;
+            if (c.in_the_box) QTimer::singleShot(0, end);
+            return box.exec();
+          });
+          const components::TDropFileEvent load = form.Memo1.OnDropFile;
+          form.Memo1.OnDropFile = [&](components::TObject* sender, const std::string& path) {
+            if (!c.in_the_box) end();
+            load(sender, path);
+          };
+          QMimeData mime;
+          mime.setUrls({QUrl::fromLocalFile(c.dropped)});
+          QTimer::singleShot(0, [&] {
+            if (!SendDrop(form, &mime)) std::exit(5);
+          });
+          const bool ended = Application->Run() == 0 && !form.Widget()->isVisible();
+          std::exit(ended && boxed == c.in_the_box ? 0 : 4);
+        },
+        testing::ExitedWithCode(0), "")
+        << c.name;
+  }
+  QDir(dir).removeRecursively();
 }
 
 TEST_F(EndingTest, SigtermClosesTheWindowAndEndsWithExitCodeZero) {

@@ -20,10 +20,14 @@ namespace components {
 // Runs `handler`, if there is one, as a command (see CommandScope), and hands
 // whatever it throws to the application's error box: nothing crosses into
 // Qt's event loop.
+// Every command starts here, and none while another runs: what reaches the
+// program without being input (a button or menu entry pressed through
+// accessibility, whose click a timer delivers inside the running command's
+// event loop; a queued call) is dropped, as a click then is.
 template <class... Args>
 void Dispatch(const std::function<void(TObject*, Args...)>& handler, TObject* sender,
               const std::type_identity_t<Args>&... args) {
-  if (!handler) return;
+  if (!handler || Busy()) return;
   const CommandScope command;
   ReportFailures([&] { handler(sender, args...); });
 }

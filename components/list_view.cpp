@@ -267,6 +267,7 @@ void ListView::CopyAll() const { CopyLines(/*with_counts=*/false); }
 void ListView::CopyAllWithCounts() const { CopyLines(/*with_counts=*/true); }
 
 void ListView::CopyLines(bool with_counts) const {
+  if (Busy()) return;  // a command of its own: none starts while another runs
   // Out of memory for the text, most likely, is said in the error box.
   ReportFailures([&] {
     const CommandScope command;  // no input meanwhile, none kept for later

@@ -16,8 +16,8 @@ namespace components {
 namespace {
 
 // The memo's box, which takes a dropped file as a command rather than as
-// text to insert. (While a command runs, no drag reaches it: see
-// CommandScope.)
+// text to insert. (While a command runs, no drag reaches it, and a dropped
+// file's load that comes due then is dropped: see CommandScope, Dispatch.)
 class MemoBox : public TextBox {
  public:
   MemoBox(TMemo& memo, QWidget* parent) : TextBox(parent), memo_(memo) {}
@@ -43,11 +43,18 @@ class MemoBox : public TextBox {
       return;
     }
     // Files never become text in the memo: one local file is loaded, anything
-    // else is left alone.
+    // else is left alone. The drop only takes the file's name and is over at
+    // once: the load is a command of its own, which starts once the event
+    // loop turns again. Run inside the drop's delivery, it would hold the
+    // drag source waiting, and a window closed meanwhile (SIGTERM during the
+    // load's error box, say) would leave the window system's drop to finish
+    // on a window that is gone.
     event->acceptProposedAction();
     const QList<QUrl> urls = event->mimeData()->urls();
     if (urls.size() == 1 && urls[0].isLocalFile()) {
-      Dispatch(memo_.OnDropFile, &memo_, LocalBytes(urls[0]));
+      QMetaObject::invokeMethod(
+          this, [this, path = LocalBytes(urls[0])] { Dispatch(memo_.OnDropFile, &memo_, path); },
+          Qt::QueuedConnection);
     }
   }
 

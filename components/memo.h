@@ -38,9 +38,10 @@ class TMemo : public TControl {
                            const std::function<text_editing::IndexedText()>& make_text);
   TextBox* Editor() const;
 
-  // One local file dropped on the memo. Dropping several files does nothing;
-  // dropped text is inserted as usual. Nothing is dropped while a command is
-  // under way.
+  // One local file dropped on the memo, raised once the drop is over, when
+  // the event loop next turns. Dropping several files does nothing; dropped
+  // text is inserted as usual. Nothing is dropped while a command is under
+  // way.
   TDropFileEvent OnDropFile;
 };
 

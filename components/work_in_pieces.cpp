@@ -29,13 +29,21 @@ bool busy_cursor = false;
 // Qt's own ExcludeUserInputEvents would only hold it back until the command
 // ends and then deliver it, replaying every click made meanwhile. Dialogs a
 // command opens take input, and so do the popups they open (a combo box's
-// list, a completer, a context menu), which are windows of their own.
+// list, a completer, a context menu), which are windows of their own; a
+// popup of a refused window (its context menu, left open when an accessible
+// press started the command) is refused with it.
 class InputRefuser : public QObject {
  public:
   bool eventFilter(QObject* target, QEvent* event) override {
     if (!IsInput(event->type()) || !target->isWidgetType()) return false;
     const QWidget* window = static_cast<QWidget*>(target)->window();
-    return qobject_cast<const QDialog*>(window) == nullptr && window->windowType() != Qt::Popup;
+    // A popup belongs to the window it was opened from; a completer's has
+    // no parent, and is the file dialog's.
+    while (window->windowType() == Qt::Popup) {
+      if (window->parentWidget() == nullptr) return false;
+      window = window->parentWidget()->window();
+    }
+    return qobject_cast<const QDialog*>(window) == nullptr;
   }
 
  private:
@@ -143,16 +151,31 @@ class Progress {
 }  // namespace
 
 CommandScope::CommandScope() {
-  if (command_depth++ > 0) return;
-  input_refuser = new InputRefuser;
-  QCoreApplication::instance()->installEventFilter(input_refuser);
+  if (command_depth > 0) {
+    ++command_depth;
+    return;
+  }
+  // Counted only once the refuser is in place: a refuser that cannot be made
+  // leaves no command counted for good.
+  auto refuser = std::make_unique<InputRefuser>();
+  QCoreApplication::instance()->installEventFilter(refuser.get());
+  input_refuser = refuser.release();
+  command_depth = 1;
 }
 
 CommandScope::~CommandScope() {
-  if (--command_depth > 0) return;
+  if (command_depth > 1) {
+    --command_depth;
+    return;
+  }
   // Input that arrived while the window did not answer (a click during a long
-  // step) is still queued: take it in now, while it is refused.
+  // step) is still queued: take it in now, while it is refused and the
+  // command still counts as running, so that nothing this turn carries out
+  // (a queued call, an accessible press) starts a command of its own.
   QCoreApplication::processEvents();
+  // The count and the refuser go together, with no turn of the event loop
+  // between them.
+  command_depth = 0;
   delete input_refuser;  // which uninstalls it
   input_refuser = nullptr;
   if (busy_cursor) {

@@ -98,22 +98,33 @@ TEST_F(RunInPiecesTest, BackgroundWorkShowsProgressAndGivesBackItsFailure) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// The work is held until the test has pressed "Annulla" and seen the dialog
+// go: each step waits on what the last one did, not on the clock.
 TEST_F(RunInPiecesTest, AnnullaLeavesBackgroundWorkToEndUnseen) {
-  std::atomic<bool> finished = false;
-  bool dialog_gone_before_the_end = false;
-  QTimer::singleShot(50, [] {
-    QProgressDialog* dialog = Dialog();
-    auto* annulla = dialog == nullptr ? nullptr : dialog->findChild<QPushButton*>();
-    ASSERT_NE(annulla, nullptr);
-    annulla->click();
+  std::atomic<bool> release = false, finished = false;
+  bool pressed = false, dialog_gone_before_the_end = false;
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (!pressed) {
+      QProgressDialog* dialog = Dialog();
+      auto* annulla = dialog == nullptr ? nullptr : dialog->findChild<QPushButton*>();
+      if (annulla == nullptr) return;  // not shown yet
+      pressed = true;
+      annulla->click();
+    } else if (Dialog() == nullptr && !release) {
+      dialog_gone_before_the_end = !finished;
+      release = true;
+    }
   });
-  QTimer::singleShot(200, [&] { dialog_gone_before_the_end = Dialog() == nullptr && !finished; });
+  watcher.start(0);
   const bool done =
       RunInBackground("Caricamento del testo...", 2, true, [&](std::atomic<std::size_t>&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         finished = true;
       });
+  watcher.stop();
   EXPECT_FALSE(done);
+  EXPECT_TRUE(pressed);
   EXPECT_TRUE(finished);  // the work is never cut off half-way
   EXPECT_TRUE(dialog_gone_before_the_end);
   EXPECT_FALSE(Busy());
@@ -192,8 +203,43 @@ TEST_F(CommandTest, ClicksDuringLongWorkAreDroppedWhileItPaints) {
   EXPECT_EQ(other_clicks_, 0);
 }
 
+// A command that comes due in the last turn of another's end (a queued call
+// here; an accessible press whose timer fires then, or a menu choice) is
+// dropped as one during the command is, and the end leaves nothing
+// installed: the window takes input again.
+TEST_F(CommandTest, ACommandDueAsAnotherEndsIsDroppedAndInputComesBack) {
+  int slow_clicks = 0;
+  bool due = false, busy_when_due = false;
+  slow_.OnClick = [&](TObject*) {
+    ++slow_clicks;
+    // The handler's last act: the only turn left is the end's.
+    QMetaObject::invokeMethod(
+        form_.Widget(),
+        [&] {
+          due = true;
+          busy_when_due = Busy();
+          other_.Click();
+        },
+        Qt::QueuedConnection);
+  };
+  slow_.Click();
+  EXPECT_TRUE(due);
+  EXPECT_TRUE(busy_when_due);
+  EXPECT_EQ(slow_clicks, 1);
+  EXPECT_EQ(other_clicks_, 0);
+  EXPECT_FALSE(Busy());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  PostClick(other_);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(other_clicks_, 1);
+  PostClick(slow_);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(slow_clicks, 2);
+}
+
 // What a command opens is not refused: a dialog, and a popup of that dialog
 // (a combo box's list in the file dialog, say), which is a window of its own.
+// A popup of the refused window (a context menu left open) is refused too.
 TEST_F(CommandTest, DialogsAndTheirPopupsTakeInput) {
   class Counter : public QWidget {
    public:
@@ -207,6 +253,8 @@ TEST_F(CommandTest, DialogsAndTheirPopupsTakeInput) {
   Counter in_dialog(&dialog);
   Counter popup(&dialog, Qt::Popup);
   Counter in_form(form_.Client());
+  Counter form_popup(form_.Client(), Qt::Popup);
+  Counter popup_of_popup(&form_popup, Qt::Popup);
   auto press = [](QWidget& widget) {
     QMouseEvent event(QEvent::MouseButtonPress, QPointF(1, 1), widget.mapToGlobal(QPointF(1, 1)),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -217,10 +265,16 @@ TEST_F(CommandTest, DialogsAndTheirPopupsTakeInput) {
     press(in_dialog);
     press(popup);
     press(in_form);
+    press(form_popup);
+    press(popup_of_popup);
   }
   EXPECT_EQ(in_dialog.presses, 1);
   EXPECT_EQ(popup.presses, 1);
   EXPECT_EQ(in_form.presses, 0);
+  EXPECT_EQ(form_popup.presses, 0);
+  EXPECT_EQ(popup_of_popup.presses, 0);
+  press(form_popup);  // and once the command is over, it takes it
+  EXPECT_EQ(form_popup.presses, 1);
 }
 
 }  // namespace
