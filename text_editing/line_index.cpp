@@ -5,7 +5,7 @@
 #include <string>
 
 #include "pacing/rest.h"
-#include "pacing/two_halves.h"
+#include "pacing/threads.h"
 #include "text_editing/line_breaks.h"
 
 namespace text_editing {

@@ -7,21 +7,23 @@
 #include <emmintrin.h>
 #endif
 
-#include "words/word_lists.h"
+#include "words/internal/delimiters.h"
+#include "words/internal/keys.h"
+#include "words/word_rules.h"
 
 namespace words {
 namespace {
 
-unsigned char FoldByte(unsigned char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
-}
-// The small letter of a capital, any other byte as it is: with FoldByte, the
-// two bytes that fold to a key's byte.
+using internal::FoldByte;
+
+// The byte that folds to the capital `c`, any other byte as it is: with
+// FoldByte, the two bytes that fold to a key's byte.
 unsigned char OtherCase(unsigned char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+  const auto other = static_cast<unsigned char>(c | internal::kFoldBit);
+  return other != c && FoldByte(other) == c ? other : c;
 }
 
-bool IsDelimiter(unsigned char c) { return c == ' ' || IsSeparator(c); }
+bool IsDelimiter(unsigned char c) { return internal::kDelimiter[c]; }
 
 // The text as one sequence of bytes over its two pieces.
 class Pieces {
