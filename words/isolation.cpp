@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "pacing/cpu_features.h"
 #include "pacing/rest.h"
 #include "pacing/threads.h"
 #include "words/internal/delimiters.h"
@@ -16,7 +17,7 @@ using pacing::RunOnThreads;
 
 void IsolateWords(std::string_view text, PackedStrings& out) {
 #if defined(__x86_64__)
-  if (internal::ScanWithAvx2()) return internal::IsolateWordsAvx2(text, out);
+  if (pacing::HasAvx2()) return internal::IsolateWordsAvx2(text, out);
 #endif
   internal::IsolateWordsBaseline(text, out);
 }

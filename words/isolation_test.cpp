@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pacing/cpu_features.h"
 #include "test_support/samples.h"
 #include "words/internal/tuning.h"
 #include "words/internal/word_scan.h"
@@ -25,7 +26,7 @@ std::vector<std::pair<const char*, ScanFunction>> ScanFunctions() {
   std::vector<std::pair<const char*, ScanFunction>> functions = {
       {"baseline", &internal::IsolateWordsBaseline}};
 #if defined(__x86_64__)
-  if (internal::ScanWithAvx2()) functions.emplace_back("AVX2", &internal::IsolateWordsAvx2);
+  if (pacing::HasAvx2()) functions.emplace_back("AVX2", &internal::IsolateWordsAvx2);
 #endif
   return functions;
 }

@@ -86,8 +86,8 @@ struct Avx2Mask {
   }
 };
 
-// Avx2Mask, called rather than inlined, on a machine that has AVX2: for the
-// tests.
+// Avx2Mask, called rather than inlined, on a machine where pacing::HasAvx2()
+// answers true: for the tests.
 std::uint64_t DelimiterMaskAvx2(const unsigned char* p);
 #endif
 

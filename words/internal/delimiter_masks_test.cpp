@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "pacing/cpu_features.h"
 #include "words/internal/delimiters.h"
 #include "words/internal/word_scan.h"
 #include "words/words_testing.h"
@@ -35,7 +36,7 @@ std::vector<std::pair<const char*, MaskFunction>> MaskFunctions() {
   functions.emplace_back("SSE2", &internal::DelimiterMaskSse2);
 #endif
 #if defined(__x86_64__)
-  if (internal::ScanWithAvx2()) functions.emplace_back("AVX2", &internal::DelimiterMaskAvx2);
+  if (pacing::HasAvx2()) functions.emplace_back("AVX2", &internal::DelimiterMaskAvx2);
 #endif
   return functions;
 }

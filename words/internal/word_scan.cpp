@@ -15,12 +15,6 @@ void IsolateWordsBaseline(std::string_view text, containers::PackedStrings& out)
     std::string_view text, containers::PackedStrings& out) {
   ScanForWords(text, out, Avx2Mask());
 }
-
-bool ScanWithAvx2() {
-  static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                                __builtin_cpu_supports("bmi2");
-  return available;
-}
 #endif
 
 }  // namespace words::internal
