@@ -176,8 +176,8 @@ Utf8Form FormOfUtf8Baseline(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   bool non_ascii = false;
-  // A step at a time, resting between: a file of a gigabyte keeps a core
-  // busy for a second.
+  // A step at a time, resting between: a long file keeps a core busy long
+  // enough to need rests.
   for (std::size_t i = 0; i < n; pacing::RestIfDue()) {
     for (const std::size_t stop = std::min(n, i + pacing::kStepBytes); i < stop;) {
       // Most of any text is ASCII: eight bytes at a time, up to the first

@@ -146,7 +146,7 @@ void IsolateWordsInPieces(std::string_view text, const std::vector<std::size_t>&
   // The pieces are taken two by two, each pair as one stretch that two
   // threads list from either end at once, a step of about `progress_bytes`
   // at a time, until they meet. Cores are not alike: on a virtual machine one
-  // ran up to a third slower while the other was busy. Meeting wherever they
+  // was seen to run markedly slower while the other was busy. Meeting wherever they
   // meet, the faster thread takes on more of the stretch instead of waiting
   // for the slower one at the end. The thread from the start lists into
   // `out` (the first stretch's) or a list of its own, the thread from the end
@@ -184,7 +184,7 @@ void IsolateWordsInPieces(std::string_view text, const std::vector<std::size_t>&
       if (from_end) s.back_steps.push_back(list.size());
       IsolateWords(text.substr(from, to - from), list);
       done.fetch_add(to - from, std::memory_order_relaxed);
-      // A long text keeps every core busy for seconds.
+      // A long text keeps every core busy long enough to need rests.
       pacing::RestIfDue();
     }
   });
