@@ -10,8 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "words/internal/delimiter_masks.h"
-#include "words/internal/keys.h"
 #include "words/internal/word_scan.h"
 #include "words/word_lists.h"
 

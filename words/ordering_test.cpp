@@ -110,10 +110,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // What "Ordina " appends when the keys are split in `parts` parts and the
 // list is added `piece` words at a time.
+// The way the orderer took is kept in `path`, when given, so that the tests
+// of long lists say which way they reached.
 OrderedWords OrderInParts(const PackedStrings& list, const PackedStrings& ordered,
-                          std::size_t parts, std::size_t piece) {
+                          std::size_t parts, std::size_t piece, OrderingPath* path = nullptr) {
   WordOrderer orderer(ordered, parts);
   for (std::size_t done = 0; done < list.size();) done = orderer.Add(list, done, piece);
+  if (path != nullptr) *path = orderer.Path();
   return orderer.Finish();
 }
 
@@ -177,7 +180,9 @@ TEST(SplitTest, FirstWordsAllDifferentThenRepeated) {
   PackedStrings list;
   for (int i = 0; i < 20'000; ++i) list.PushBack("parola" + std::to_string(i * 7919 % 20'000));
   for (int i = 0; i < 20'000; ++i) list.PushBack("PAROLA" + std::to_string(i % 5'000));
-  const OrderedWords one = OrderInParts(list, {}, 1, list.size());
+  OrderingPath path = OrderingPath::kNotChosen;
+  const OrderedWords one = OrderInParts(list, {}, 1, list.size(), &path);
+  EXPECT_EQ(path, OrderingPath::kSortedWhole);
   ASSERT_EQ(one.words.size(), 20'000u);
   for (std::size_t parts : {2, 3}) {
     for (std::size_t piece : {list.size(), std::size_t{6'000}}) {
@@ -217,7 +222,9 @@ TEST(SplitTest, TalliedInBlocksKeepsTheTopmostFormAndCounts) {
   const OrderedWords one = OrderInParts(plain, {}, 1, plain.size());
   for (std::size_t parts : {2, 3}) {
     for (std::size_t piece : {plain.size(), std::size_t{50'000}, std::size_t{16'385}}) {
-      const OrderedWords split = OrderInParts(interned, {}, parts, piece);
+      OrderingPath path = OrderingPath::kNotChosen;
+      const OrderedWords split = OrderInParts(interned, {}, parts, piece, &path);
+      EXPECT_EQ(path, OrderingPath::kTallied);
       EXPECT_EQ(split.words, one.words) << parts << " parts, pieces of " << piece;
       EXPECT_EQ(split.counts, one.counts) << parts << " parts, pieces of " << piece;
     }
@@ -231,7 +238,9 @@ TEST(SplitTest, LongOrderedListSplitAmongParts) {
   PackedStrings ordered, list;
   for (int i = 0; i < 150'000; ++i) ordered.PushBack("parola" + std::to_string(i));
   for (int i = 0; i < 300'000; ++i) list.PushBack("PAROLA" + std::to_string(i * 7 % 300'000));
-  const OrderedWords one = OrderInParts(list, ordered, 1, list.size());
+  OrderingPath path = OrderingPath::kNotChosen;
+  const OrderedWords one = OrderInParts(list, ordered, 1, list.size(), &path);
+  EXPECT_EQ(path, OrderingPath::kSortedWhole);
   ASSERT_EQ(one.words.size(), 150'000u);
   EXPECT_EQ(one.words[0], "PAROLA150000");
   for (std::size_t parts : {2, 3}) {
@@ -348,7 +357,9 @@ TEST(OrderTest, AgreesWithAPlainSortOnLongLists) {
   // Split among threads, in pieces that are not a multiple of what the split
   // takes at a time.
   for (std::size_t parts : {2, 3}) {
-    const OrderedWords split = OrderInParts(list, Pack(ordered_before), parts, 150'001);
+    OrderingPath path = OrderingPath::kNotChosen;
+    const OrderedWords split = OrderInParts(list, Pack(ordered_before), parts, 150'001, &path);
+    EXPECT_EQ(path, OrderingPath::kHashed);
     EXPECT_EQ(split.words.ToVector(), expected) << parts << " parts";
     EXPECT_EQ(split.counts, expected_counts) << parts << " parts";
   }
@@ -360,7 +371,10 @@ TEST(OrderTest, AgreesWithAPlainSortOnLongLists) {
   ASSERT_TRUE(interned.SharesForms());
   for (std::uint32_t& count : expected_counts) count *= 3;
   for (std::size_t parts : {1, 2}) {
-    const OrderedWords by_form = OrderInParts(interned, Pack(ordered_before), parts, 150'001);
+    OrderingPath path = OrderingPath::kNotChosen;
+    const OrderedWords by_form =
+        OrderInParts(interned, Pack(ordered_before), parts, 150'001, &path);
+    EXPECT_EQ(path, OrderingPath::kTallied);
     EXPECT_EQ(by_form.words.ToVector(), expected) << parts << " parts, by form";
     EXPECT_EQ(by_form.counts, expected_counts) << parts << " parts, by form";
   }
@@ -404,7 +418,9 @@ TEST(OrderTest, ListWhoseFirstWordsDifferIsSortedWhole) {
     ASSERT_GT(plain.words.size(), 100'000u);
     for (std::size_t parts : {1, 2, 3}) {
       for (std::size_t piece : {list.size(), std::size_t{150'001}, std::size_t{7'777}}) {
-        const OrderedWords ordered = OrderInParts(list, Pack(before), parts, piece);
+        OrderingPath path = OrderingPath::kNotChosen;
+        const OrderedWords ordered = OrderInParts(list, Pack(before), parts, piece, &path);
+        EXPECT_EQ(path, OrderingPath::kSortedWhole);
         EXPECT_EQ(ordered.words.ToVector(), plain.words)
             << parts << " parts, pieces of " << piece << ", " << before.size() << " held";
         EXPECT_EQ(ordered.counts, plain.counts)

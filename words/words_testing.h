@@ -108,4 +108,48 @@ inline std::vector<std::pair<std::string, std::uint32_t>> Appended(const Ordered
   return appended;
 }
 
+// A small table of orderings that every strategy is held to: the word list,
+// the ordered list before, both as plain strings. Each case names what it
+// catches; the answer is PlainOrder's.
+struct SmallOrderCase {
+  const char* name;
+  Words word_list;
+  Words ordered_before;
+};
+inline std::vector<SmallOrderCase> SmallOrderCases() {
+  return {
+      {"empty", {}, {}},
+      {"one word", {"parola"}, {}},
+      {"topmost form wins", {"Notte", "albero", "notte", "NOTTE", "Casale"}, {}},
+      {"a key first met late", {"albero", "barca", "Notte", "notte"}, {}},
+      {"forms by turns",
+       {"Casale", "barca", "CASALE", "casale", "BARCA", "casale", "Barca", "casALE"},
+       {}},
+      {"prefix first", {"casale", "Casal", "casal"}, {}},
+      {"accented letters keep their case", {"\xe8stato", "\xc8stato", "\xe8stato"}, {}},
+      {"eight equal bytes, then not",
+       {"abcdefghZ", "ABCDEFGHa", "abcdefgh", "abcdefghz", "ABCDEFGH"},
+       {}},
+      {"trailing NULs", {std::string("parol\0", 6), "parol", std::string("PAROL\0\0", 7)}, {}},
+      {"high keys after letters",
+       {"_under", "\x93virgolette\x94", "{graffa", "Zzzzzzzzz", "zzzzzzzz", "\xd2mero", "Omero"},
+       {}},
+      {"held keys left out",
+       {"Notte", "albero", "zanzara", "ALBERO", "barca", "NOTTE", "Zanzara", "cielo"},
+       {"albero", "notte", "CIELO"}},
+      {"every key held", {"Notte", "albero", "NOTTE"}, {"albero", "notte"}},
+      {"held in another form only", {"parola", "Parola"}, {"PAROLA", "altro"}},
+  };
+}
+
+// PlainOrder's answer as (word, count) pairs.
+inline std::vector<std::pair<std::string, std::uint32_t>> PlainAppended(
+    const Words& word_list, const Words& ordered_before) {
+  const PlainOrdering plain = PlainOrder(word_list, ordered_before);
+  std::vector<std::pair<std::string, std::uint32_t>> appended;
+  for (std::size_t i = 0; i < plain.words.size(); ++i)
+    appended.emplace_back(plain.words[i], plain.counts[i]);
+  return appended;
+}
+
 }  // namespace words::testing_models

@@ -38,11 +38,13 @@ void AddWords(const HeldKeys& held, KeySet& fresh, const PackedStrings& word_lis
 }  // namespace
 
 HashedOrder::HashedOrder(const HeldKeys& held, std::size_t parts,
-                         const std::vector<std::uint32_t>& sample)
-    : held_(&held), fresh_(std::max<std::size_t>(parts, 1)) {
+                         const std::vector<std::uint32_t>& sample, std::size_t stride_words)
+    : held_(&held),
+      fresh_(std::max<std::size_t>(parts, 1)),
+      stride_(std::max<std::size_t>(stride_words, 1)) {
   parts = fresh_.size();
   if (parts == 1) return;
-  room_ = kSplitStrideWords / parts + 1;  // the longest stretch
+  room_ = stride_ / parts + 1;  // the longest stretch
   picked_.resize(parts);
   for (auto& block : picked_) block = std::make_unique_for_overwrite<Picked[]>(parts * room_);
   picked_count_.resize(parts * parts);
@@ -57,8 +59,8 @@ void HashedOrder::Add(const PackedStrings& word_list, std::size_t from, std::siz
     return;
   }
   const std::size_t room = room_;
-  for (std::size_t at = from; at < end; at += kSplitStrideWords) {
-    const std::size_t to = std::min(end, at + kSplitStrideWords);
+  for (std::size_t at = from; at < end; at += stride_) {
+    const std::size_t to = std::min(end, at + stride_);
     // Each thread hashes a stretch of the words and sorts them by part...
     RunOnThreads(parts, [&](std::size_t s) {
       Picked* const block = picked_[s].get();

@@ -19,6 +19,7 @@
 #include "words/internal/held_keys.h"
 #include "words/internal/key_set.h"
 #include "words/internal/ordering_strategy.h"
+#include "words/internal/tuning.h"
 
 namespace words::internal {
 
@@ -33,7 +34,10 @@ class HashedOrder final : public OrderingStrategy {
  public:
   // `sample` is what the list's first words said (SampleHashes, in
   // ordering_choice.h): where the parts' bounds fall.
-  HashedOrder(const HeldKeys& held, std::size_t parts, const std::vector<std::uint32_t>& sample);
+  // `stride_words` is how many words the split takes at a time
+  // (kSplitStrideWords; tests take a few).
+  HashedOrder(const HeldKeys& held, std::size_t parts, const std::vector<std::uint32_t>& sample,
+              std::size_t stride_words = kSplitStrideWords);
   void Add(const containers::PackedStrings& word_list, std::size_t from, std::size_t end) override;
   OrderedWords Finish() override;
 
@@ -53,6 +57,7 @@ class HashedOrder final : public OrderingStrategy {
   // its own block and counts in a local array until it is done.
   std::vector<std::unique_ptr<Picked[]>> picked_;
   std::vector<std::size_t> picked_count_;
+  std::size_t stride_ = 0;
   std::size_t room_ = 0;
 };
 

@@ -12,8 +12,9 @@ std::vector<std::uint32_t> EvenBounds(std::size_t parts) {
   return bounds;
 }
 
-HeldKeys::HeldKeys(const containers::PackedStrings& ordered, std::size_t parts)
-    : bounds_(EvenBounds(ordered.size() >= kSplitHeldFrom ? parts : 1)), sets_(bounds_.size() + 1) {
+HeldKeys::HeldKeys(const containers::PackedStrings& ordered, std::size_t parts,
+                   std::size_t split_from)
+    : bounds_(EvenBounds(ordered.size() >= split_from ? parts : 1)), sets_(bounds_.size() + 1) {
   // A part's share of the keys, with room for the hashes falling unevenly.
   const std::size_t expected =
       sets_.size() == 1 ? ordered.size() : ordered.size() / sets_.size() + ordered.size() / 64;

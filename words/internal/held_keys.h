@@ -13,6 +13,7 @@
 #include "words/internal/key_set.h"
 #include "words/internal/keys.h"
 #include "words/internal/look_ahead.h"
+#include "words/internal/tuning.h"
 
 namespace words::internal {
 
@@ -38,7 +39,13 @@ std::vector<std::uint32_t> EvenBounds(std::size_t parts);
 class HeldKeys {
  public:
   HeldKeys() : sets_(1) {}
-  HeldKeys(const containers::PackedStrings& ordered, std::size_t parts);
+  // The keys are split among `parts` threads once the ordered list holds
+  // `split_from` words or more.
+  HeldKeys(const containers::PackedStrings& ordered, std::size_t parts,
+           std::size_t split_from = kSplitHeldFrom);
+
+  // How many parts the keys were split into.
+  std::size_t parts() const { return sets_.size(); }
 
   bool empty() const {
     return std::all_of(sets_.begin(), sets_.end(),

@@ -33,14 +33,18 @@ void FormTally::Merge(const FormTally& other) {
 }
 
 TalliedOrder::TalliedOrder(const HeldKeys& held, const containers::PackedStrings& word_list,
-                           std::size_t parts)
-    : held_(&held), list_(&word_list), parts_(std::max<std::size_t>(parts, 1)) {
+                           std::size_t parts, const Settings& settings)
+    : held_(&held),
+      list_(&word_list),
+      parts_(std::max<std::size_t>(parts, 1)),
+      settings_(settings) {
   const std::size_t forms = word_list.forms();
   // A tally for each part, as far as each thread's share of the words is
   // many times the forms: on many cores a tally for each would cost more
   // than the words it counts.
   const std::size_t tallies = std::clamp<std::size_t>(
-      word_list.size() / std::max<std::size_t>(forms * kWordsPerFormForATally, 1), 1, parts_);
+      word_list.size() / std::max<std::size_t>(forms * settings_.words_per_form_for_a_tally, 1), 1,
+      parts_);
   tallies_.assign(tallies, FormTally(forms));
 }
 
@@ -50,9 +54,10 @@ void TalliedOrder::Add(const containers::PackedStrings& word_list, std::size_t f
   // core that runs slower tallies fewer; any split gives the same merged
   // tally. Each thread's blocks come in list order, as its tally needs.
   std::atomic<std::size_t> next{from};
+  const std::size_t block = std::max<std::size_t>(settings_.block_words, 1);
   RunOnThreads(tallies_.size(), [&](std::size_t s) {
-    for (std::size_t at = 0; (at = next.fetch_add(kTallyBlockWords)) < end;)
-      tallies_[s].Add(word_list, at, std::min(end, at + kTallyBlockWords));
+    for (std::size_t at = 0; (at = next.fetch_add(block)) < end;)
+      tallies_[s].Add(word_list, at, std::min(end, at + block));
   });
 }
 
@@ -107,7 +112,8 @@ OrderedWords TalliedOrder::Finish() {
   const auto counted = CountedForms(tallies_[0]);
   // Split by key among the parts when the forms are many. Each form is
   // taken in once, so even shares of the hashes are even shares of work.
-  const std::size_t parts = counted.size() >= kSplitFormsFrom ? parts_ : 1;
+  const std::size_t parts = counted.size() >= settings_.split_forms_from ? parts_ : 1;
+  finished_parts_ = parts;
   const std::vector<std::uint32_t> bounds = EvenBounds(parts);
   std::vector<KeySet> fresh(parts);
   // Each form is hashed once, and its part found, a stretch of them on each

@@ -12,6 +12,7 @@
 #include "containers/packed_strings.h"
 #include "words/internal/held_keys.h"
 #include "words/internal/ordering_strategy.h"
+#include "words/internal/tuning.h"
 
 namespace words::internal {
 
@@ -35,18 +36,33 @@ struct FormTally {
 // among `parts` threads when they are many.
 class TalliedOrder final : public OrderingStrategy {
  public:
-  TalliedOrder(const HeldKeys& held, const containers::PackedStrings& word_list, std::size_t parts);
+  // Where the tally's ways change (tuning.h says why each is where it is);
+  // tests move them to reach each way on a few words.
+  struct Settings {
+    std::size_t words_per_form_for_a_tally = kWordsPerFormForATally;
+    std::size_t block_words = kTallyBlockWords;
+    std::size_t split_forms_from = kSplitFormsFrom;
+  };
+
+  TalliedOrder(const HeldKeys& held, const containers::PackedStrings& word_list, std::size_t parts,
+               const Settings& settings);
+  TalliedOrder(const HeldKeys& held, const containers::PackedStrings& word_list, std::size_t parts)
+      : TalliedOrder(held, word_list, parts, Settings()) {}
   void Add(const containers::PackedStrings& word_list, std::size_t from, std::size_t end) override;
   OrderedWords Finish() override;
 
   // How many tallies the items are counted into, at once.
   std::size_t tallies() const { return tallies_.size(); }
+  // How many parts Finish split the counted forms into.
+  std::size_t finished_parts() const { return finished_parts_; }
 
  private:
   const HeldKeys* held_;
   const containers::PackedStrings* list_;
   std::size_t parts_;
+  Settings settings_;
   std::vector<FormTally> tallies_;
+  std::size_t finished_parts_ = 0;
 };
 
 }  // namespace words::internal

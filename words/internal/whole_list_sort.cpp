@@ -33,8 +33,9 @@ void WholeListSort::Add(const PackedStrings& /*word_list*/, std::size_t from, st
   if (held.empty() || from == end) return;
   if (kept_.empty()) kept_.assign(list_->size() / 64 + 1, 0);
   // Stretches of whole 64-word blocks, so that no two threads write one.
-  const std::size_t threads =
-      std::clamp<std::size_t>((end - from) / kMarkWordsPerThread, 1, parts_);
+  const std::size_t threads = std::clamp<std::size_t>(
+      (end - from) / std::max<std::size_t>(settings_.mark_words_per_thread, 1), 1, parts_);
+  marked_on_ = threads;
   RunOnThreads(threads, [&](std::size_t t) {
     const auto bound = [&](std::size_t k) {
       return k == 0 ? from
@@ -113,16 +114,16 @@ OrderedWords WholeListSort::FinishFew() const {
 }
 
 OrderedWords WholeListSort::Finish() {
-  if (taken_ < kBuckets) return FinishFew();
+  if (taken_ < settings_.bucketed_from) return FinishFew();
   const PackedStrings& list = *list_;
   const ListWord word{list_};
   const auto before = [&word](const KeyEntry& a, const KeyEntry& b) {
     return EntryBefore<true>(a, word, b, word);
   };
   OrderedWords out;
-  // A thread for each kBuckets words at least: each counts into arrays as
-  // long as the buckets.
-  const std::size_t threads = std::clamp<std::size_t>(taken_ / kBuckets, 1, parts_);
+  const std::size_t threads = std::clamp<std::size_t>(
+      taken_ / std::max<std::size_t>(settings_.words_per_sort_thread, 1), 1, parts_);
+  sorted_on_ = threads;
   // Each thread counts the entries of its stretch of the words in each
   // bucket, and their bytes...
   std::vector<std::vector<std::uint32_t>> next(threads);

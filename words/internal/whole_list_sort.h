@@ -14,6 +14,7 @@
 // list each in its place, with nothing to merge.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "words/internal/held_keys.h"
 #include "words/internal/key_sort.h"
 #include "words/internal/ordering_strategy.h"
+#include "words/internal/tuning.h"
 
 namespace words::internal {
 
@@ -29,12 +31,35 @@ namespace words::internal {
 // the marking of held keys and the sort run on up to `parts` threads.
 class WholeListSort final : public OrderingStrategy {
  public:
+  // Where the sort's ways change (tuning.h and key_sort.h say why each is
+  // where it is); tests move them to reach each way on a few words.
+  struct Settings {
+    // From this many words on, the entries are spread into buckets and
+    // sorted on several threads; below, sorted at once on one.
+    std::size_t bucketed_from = kBuckets;
+    // A sorting thread for each this many words at least: each counts into
+    // arrays as long as the buckets.
+    std::size_t words_per_sort_thread = kBuckets;
+    std::size_t mark_words_per_thread = kMarkWordsPerThread;
+  };
+
+  WholeListSort(const HeldKeys& held, const containers::PackedStrings& word_list, std::size_t parts,
+                const Settings& settings)
+      : held_(&held),
+        list_(&word_list),
+        parts_(std::max<std::size_t>(parts, 1)),
+        settings_(settings) {}
   WholeListSort(const HeldKeys& held, const containers::PackedStrings& word_list, std::size_t parts)
-      : held_(&held), list_(&word_list), parts_(parts) {}
+      : WholeListSort(held, word_list, parts, Settings()) {}
 
   // Those of the words whose keys `held` holds are marked to be left out.
   void Add(const containers::PackedStrings& word_list, std::size_t from, std::size_t end) override;
   OrderedWords Finish() override;
+
+  // How many threads the last Add marked on, and Finish sorted on (0 for
+  // the sort of few words at once).
+  std::size_t marked_on() const { return marked_on_; }
+  std::size_t sorted_on() const { return sorted_on_; }
 
  private:
   // Calls take(i) for each word i taken in and not left out, from the
@@ -53,6 +78,9 @@ class WholeListSort final : public OrderingStrategy {
   const HeldKeys* held_;
   const containers::PackedStrings* list_;
   std::size_t parts_;
+  Settings settings_;
+  std::size_t marked_on_ = 0;
+  std::size_t sorted_on_ = 0;
   std::size_t taken_ = 0;  // words taken in, [begin_, begin_ + taken_)
   std::size_t begin_ = 0;
   // Bit i % 64 of kept_[i / 64] set when the key of word i is not held;
