@@ -21,6 +21,31 @@ TEST(IsSeparatorTest, MatchesTheSeparatorSetForEveryByte) {
   }
 }
 
+// The fold, a byte at a time, against its plainest statement; and the eight
+// lanes at once against it, every byte in every lane beside bytes of every
+// kind.
+TEST(FoldTest, FoldByteFoldsOnlyTheSmallLetters) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const int expected = byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte;
+    EXPECT_EQ(internal::FoldByte(static_cast<unsigned char>(byte)), expected)
+        << "byte 0x" << std::hex << byte;
+  }
+}
+
+TEST(FoldTest, EightLanesFoldAsEachByte) {
+  for (int lane = 0; lane < 8; ++lane) {
+    for (int byte = 0; byte < 256; ++byte) {
+      unsigned char bytes[8];
+      for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(byte * 5 + i * 37);
+      bytes[lane] = static_cast<unsigned char>(byte);
+      unsigned char folded[8];
+      for (int i = 0; i < 8; ++i) folded[i] = internal::FoldByte(bytes[i]);
+      ASSERT_EQ(internal::Fold(internal::Load8(bytes)), internal::Load8(folded))
+          << "byte 0x" << std::hex << byte << " in lane " << std::dec << lane;
+    }
+  }
+}
+
 TEST(WordKeyTest, FoldsOnlyAsciiLetters) {
   EXPECT_EQ(WordKey("azAZ@[`{\xe8\xc8"), "AZAZ@[`{\xe8\xc8");
 }

@@ -41,6 +41,27 @@ std::vector<std::pair<const char*, MaskFunction>> MaskFunctions() {
   return functions;
 }
 
+// Every table derived from the definition tells each byte as the
+// definition does: the byte table against the separators written out by
+// hand, the SSE2 range with its holes and single bytes, and the AVX2 half-byte
+// lookups, each read the way its scan reads it.
+TEST(DelimiterTablesTest, EachTableAgreesWithTheDefinitionForEveryByte) {
+  const internal::DelimiterRange& r = internal::kDelimiterRange;
+  const internal::HalfClasses& h = internal::kHalfClasses;
+  for (int byte = 0; byte < 256; ++byte) {
+    const bool expected = byte == ' ' || kSeparators.count(byte) == 1;
+    const auto b = static_cast<unsigned char>(byte);
+    EXPECT_EQ(internal::kDelimiter[b], expected) << "table, byte 0x" << std::hex << byte;
+    const bool in_range = static_cast<unsigned char>(b - r.low) <= r.span;
+    bool hole = false, single = false;
+    for (unsigned char c : r.holes) hole |= b == c;
+    for (unsigned char c : r.singles) single |= b == c;
+    EXPECT_EQ((in_range && !hole) || single, expected) << "range, byte 0x" << std::hex << byte;
+    EXPECT_EQ((h.high[b >> 4] & h.low[b & 0x0F]) != 0, expected)
+        << "half classes, byte 0x" << std::hex << byte;
+  }
+}
+
 TEST(DelimiterMaskTest, EveryByteInEveryLane) {
   unsigned char block[64];
   for (const auto& [name, mask_of] : MaskFunctions()) {
