@@ -293,5 +293,19 @@ TEST(PiecesTest, AgreesWithOneScanOnRandomTexts) {
   }
 }
 
+// As a window runs it: on one core or several, the words of one scan, and
+// progress that reaches the text's size.
+TEST(PiecesTest, WithProgressListsWhatOneScanLists) {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "parola" + std::to_string(i % 37) + ", ";
+  for (std::size_t cores : {1, 2, 3}) {
+    PackedStrings out;
+    std::atomic<std::size_t> done{0};
+    IsolateWordsWithProgress(text, cores, done, out);
+    EXPECT_EQ(out, IsolateWords(text)) << cores << " cores";
+    EXPECT_EQ(done.load(), text.size()) << cores << " cores";
+  }
+}
+
 }  // namespace
 }  // namespace words

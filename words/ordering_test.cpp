@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <random>
@@ -428,6 +429,22 @@ TEST(OrderTest, ListWhoseFirstWordsDifferIsSortedWhole) {
       }
     }
   }
+}
+
+// As a window runs it: the words and counts of one ordering whatever the
+// cores, and progress that ends within the total it was promised.
+TEST(OrderTest, WithProgressGivesWhatOneOrderingGives) {
+  const Words words = {"Notte", "albero", "notte", "barca", "NOTTE", "cielo"};
+  const Words before = {"CIELO"};
+  const PackedStrings list = Pack(words), ordered = Pack(before);
+  for (std::size_t cores : {1, 2, 3}) {
+    std::atomic<std::size_t> done{0};
+    const OrderedWords more = OrderWordsWithProgress(list, ordered, cores, done);
+    EXPECT_EQ(Appended(more), PlainAppended(words, before)) << cores << " cores";
+    EXPECT_EQ(done.load(), ordered.size() + list.size()) << cores << " cores";
+    EXPECT_LE(done.load(), OrderingProgressTotal(list, ordered));
+  }
+  EXPECT_EQ(OrderingProgressTotal(list, ordered), 1 + 2 * words.size());
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ inline constexpr std::size_t kBytesPerPiece = std::size_t{48} << 20;
 
 // How much of a text a thread isolates between two reports of its progress:
 // a window's bar moves often, and each step is long enough that taking the
-// next step's bounds costs nothing beside it.
+// next step's bounds costs nothing beside it. Work of a window runs on a
+// thread of its own, so the steps only say how often the bar moves.
 inline constexpr std::size_t kIsolationStepBytes = std::size_t{4} << 20;
 
 // The scan hands its words to the list this many 64-byte blocks at a time:
@@ -45,7 +46,10 @@ inline constexpr std::size_t kFormsAtATime = std::size_t{1} << 14;
 inline constexpr std::size_t kAhead = 16;
 
 // A window's ordering takes in its word list this many words at a time,
-// reporting its progress in between.
+// reporting its progress in between. The steps only say how often the
+// progress moves (the ordering's last step, a sort, cannot be cut at all),
+// and they are large because each starts the threads that tally its words
+// anew.
 inline constexpr std::size_t kOrderingStepWords = std::size_t{1} << 20;
 
 // How many words the split among parts takes at a time: few enough that the
@@ -85,12 +89,13 @@ inline constexpr std::size_t kRadixFrom = 64;
 
 // ---- Search ---------------------------------------------------------------
 
-// A window searches a text up to this long at once, without a progress bar:
-// it takes less than a person notices.
+// A window searches a text up to this long on its own thread, without a
+// progress bar: it takes less than a person notices.
 inline constexpr std::size_t kSearchInlineBytes = std::size_t{4} << 20;
 
-// A longer text is searched this much at a time, so that the search shows
-// its progress and can be stopped between pieces.
+// A longer text is searched on a thread of its own, so that the window
+// never stops answering, this much at a time, so that the search shows its
+// progress and can be stopped between pieces.
 inline constexpr std::size_t kSearchPieceBytes = std::size_t{16} << 20;
 
 }  // namespace words::internal
