@@ -18,20 +18,6 @@
 
 using components::TObject;
 
-namespace {
-// The commands' long work runs on a thread of its own (RunInBackground): the
-// ordering's last step, a sort, cannot be cut into short pieces. These pieces
-// only say how often the progress dialog moves; the ordering's are large, as
-// each starts the threads that tally its words anew.
-constexpr std::size_t kIsolaPieceBytes = 4 << 20;
-constexpr std::size_t kOrdinaPieceWords = 1 << 20;
-// A text up to this size is searched on the window's thread, in well under
-// a millisecond; a longer one on a thread of its own, so that the window
-// never stops answering, in pieces that move the progress dialog.
-constexpr std::size_t kSearchInlineBytes = 4 << 20;
-constexpr std::size_t kSearchPieceBytes = 16 << 20;
-}  // namespace
-
 TForm1::TForm1()
     : MainMenu1(*this),
       File1(MainMenu1, "File"),
@@ -104,12 +90,8 @@ void TForm1::Esci1Click(TObject* /*Sender*/) { components::Halt(0); }
 void TForm1::IsolaClick(TObject* /*Sender*/) {
   const std::string_view text = Memo1.Text();
   containers::PackedStrings found;
-  // A thread for each core, all scanning at once, as far as the text's size
-  // makes it pay.
-  const std::size_t pieces = words::IsolationPieces(text.size(), pacing::Cores());
   auto isolate = [&](std::atomic<std::size_t>& done) {
-    words::IsolateWordsInPieces(text, words::CutPositions(text, pieces), kIsolaPieceBytes, done,
-                                found);
+    words::IsolateWordsWithProgress(text, pacing::Cores(), done, found);
   };
   components::RunInBackground("Isolamento delle parole...", text.size(), /*cancellable=*/false,
                               isolate);
@@ -120,19 +102,11 @@ void TForm1::OrdinaClick(TObject* /*Sender*/) {
   const containers::PackedStrings& word_list = ListBox1.Items();
   const containers::PackedStrings& ordered = ListBox2.Items();
   words::OrderedWords more;
-  // The keys are split in one part for each core.
-  const std::size_t cores = pacing::Cores();
-  // Progress counts the ordered list's words taken in, then the word list's,
-  // then the word list's once more for the sort.
   auto order = [&](std::atomic<std::size_t>& done) {
-    words::WordOrderer orderer(ordered, cores);
-    done = ordered.size();
-    for (std::size_t at = 0; at < word_list.size(); done = ordered.size() + at) {
-      at = orderer.Add(word_list, at, kOrdinaPieceWords);
-    }
-    more = orderer.Finish();
+    more = words::OrderWordsWithProgress(word_list, ordered, pacing::Cores(), done);
   };
-  components::RunInBackground("Ordinamento delle parole...", ordered.size() + 2 * word_list.size(),
+  components::RunInBackground("Ordinamento delle parole...",
+                              words::OrderingProgressTotal(word_list, ordered),
                               /*cancellable=*/false, order);
   ListBox2.AddItems(std::move(more.words), std::move(more.counts));
 }
@@ -146,20 +120,11 @@ void TForm1::ListBoxShowInText(TObject* Sender) {
   const text_editing::ByteSpan text = box.Document().All();
   const std::size_t from = std::max(box.Anchor(), box.Caret());
   std::size_t found = words::kNotFound;
-  if (text.size() <= kSearchInlineBytes) {
+  if (!words::SearchShowsProgress(text.size())) {
     found = words::FindNextWholeWord(text.head, text.tail, word, from);
   } else {
-    // From the selection to the end, then from the start up to it.
     auto search = [&](std::atomic<std::size_t>& done) {
-      for (const auto& [begin, end] :
-           {std::pair{from, text.size()}, std::pair{std::size_t{0}, from}}) {
-        for (std::size_t at = begin; at < end && found == words::kNotFound;
-             at += kSearchPieceBytes) {
-          found = words::FindWholeWord(text.head, text.tail, word, at,
-                                       std::min(end, at + kSearchPieceBytes));
-          done += kSearchPieceBytes;
-        }
-      }
+      found = words::FindNextWholeWordInPieces(text.head, text.tail, word, from, done);
     };
     if (!components::RunInBackground("Ricerca nel testo...", text.size(), /*cancellable=*/true,
                                      search)) {

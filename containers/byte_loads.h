@@ -1,6 +1,5 @@
 // Loading and hashing short byte strings eight bytes at a time, and fetching
-// table slots ahead of their use, for the word lists (their index of forms)
-// and the word core (its keys) alike.
+// table slots ahead of their use: the house's one way of doing each.
 //
 // Bytes are loaded as little-endian 64-bit words, so byte i of a string is
 // lane i of the load, and a load of fewer than eight bytes is zero-padded.
@@ -21,11 +20,14 @@ inline std::uint64_t Load8(const char* p) {
   std::memcpy(&x, p, 8);
   return x;
 }
+inline std::uint64_t Load8(const unsigned char* p) {
+  return Load8(reinterpret_cast<const char*>(p));
+}
 
 // The first `n` bytes (n < 8) at p, zero-padded. Two loads that overlap
 // where n is not a power of two, rather than a copy of n bytes: a copy of a
-// length known only at run time is a call to memcpy, which cost the ordering
-// of prose a tenth of its time.
+// length known only at run time is a call to memcpy, which showed in the
+// time of the ordering of prose, whose words are short.
 inline std::uint64_t LoadPartial(const char* p, std::size_t n) {
   if (n >= 4) {
     std::uint32_t low, high;

@@ -1,18 +1,16 @@
 // Windows-1252, the single-byte code page all of the program's text is in.
 //
 // The two character functions work one character at a time and allocate
-// nothing; Utf8ToWindows1252 converts in place. The five
-// bytes the code page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to
-// the C1 control characters of the same value, so every byte has a character
-// and every byte survives a round trip. Code points with no byte answer
+// nothing. The five bytes the code page leaves undefined (0x81, 0x8D, 0x8F,
+// 0x90, 0x9D) map to the C1 control characters of the same value, so every
+// byte has a character and every byte survives a round trip. Code points with no byte answer
 // kNoByte; callers write "?" for them, as a system conversion to a single-byte
 // code page does.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
-#include <string>
-#include <string_view>
 
 namespace encoding {
 
@@ -24,42 +22,39 @@ inline constexpr int kNoByte = -1;
 // The byte for a Unicode code point, or kNoByte.
 int UnicodeToWindows1252(char32_t code_point);
 
-// True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF) holding at least one non-ASCII character: a text
-// that is surely UTF-8 rather than Windows-1252, whose accented letters would
-// almost never form valid sequences.
-bool LooksLikeUtf8(std::string_view bytes);
-
-// The same, told apart for a text checked in parts: malformed, well-formed
-// and all ASCII, or well-formed with a non-ASCII character (LooksLikeUtf8).
-enum class Utf8Form { kMalformed, kAscii, kNonAscii };
-Utf8Form FormOfUtf8(std::string_view bytes);
-
-// Converts well-formed UTF-8 to Windows-1252. A leading byte-order mark is
-// dropped; each character without a byte becomes one "?". The result takes
-// the memory of `utf8`: no character needs more bytes than its UTF-8.
-std::string Utf8ToWindows1252(std::string utf8);
-
-// The same over data[0, size), for a text converted in parts: the bytes are
-// written over the UTF-8 from data[0], and their count is answered. A
-// byte-order mark is dropped only when `at_start` (in the middle of a text it
-// is a character without a byte).
-std::size_t Utf8ToWindows1252InPlace(char* data, std::size_t size, bool at_start);
-
 namespace internal {
 
-// FormOfUtf8 and Utf8ToWindows1252InPlace as they run on any machine, a
-// character at a time past runs of ASCII; and, on a machine with AVX2
-// (CheckWithAvx2), as the two above run there: the check looks at 32 bytes at
-// a time without a branch, the conversion moves 32 at a time. Each pair gives
-// the same answers.
-Utf8Form FormOfUtf8Baseline(std::string_view bytes);
-std::size_t Utf8ToWindows1252InPlaceBaseline(char* data, std::size_t size, bool at_start);
-#if defined(__x86_64__)
-bool CheckWithAvx2();
-Utf8Form FormOfUtf8Avx2(std::string_view bytes);
-std::size_t Utf8ToWindows1252InPlaceAvx2(char* data, std::size_t size, bool at_start);
-#endif
+// 0x80 to 0x9F, where Windows-1252 differs from Latin-1.
+inline constexpr std::array<char16_t, 32> kHigh = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88-8F
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98-9F
+};
+
+// Code points U+0000 to U+00FF and their bytes; kNoByte for the C1 controls
+// that Windows-1252 gave to other characters.
+constexpr std::array<short, 256> MakeLatinEncodeTable() {
+  std::array<short, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = static_cast<short>(c);
+  for (int c = 0x80; c < 0xA0; ++c) table[c] = kNoByte;
+  for (int i = 0; i < 32; ++i) {
+    if (kHigh[i] < 0x100) table[kHigh[i]] = static_cast<short>(0x80 + i);
+  }
+  return table;
+}
+inline constexpr std::array<short, 256> kEncodeLatin = MakeLatinEncodeTable();
+
+// UnicodeToWindows1252, inline for the conversions (encoding/utf8.cpp).
+inline int EncodeCodePoint(char32_t cp) {
+  if (cp < 0x100) return kEncodeLatin[cp];
+  const auto* it = std::find(kHigh.begin(), kHigh.end(), cp);
+  return it == kHigh.end() ? kNoByte : static_cast<int>(0x80 + (it - kHigh.begin()));
+}
 
 }  // namespace internal
 }  // namespace encoding
+
+// The UTF-8 check and conversion used to be declared here; they live in
+// encoding/utf8.h now, which files that included this for them still get.
+#include "encoding/utf8.h"

@@ -10,13 +10,14 @@
 #include <utility>
 
 #include "encoding/windows1252.h"
+#include "pacing/cpu_features.h"
 #include "text_loading/text_file.h"
 
 namespace {
 
 void CheckUtf8Agrees(const std::string& bytes) {
 #if defined(__x86_64__)
-  if (!encoding::internal::CheckWithAvx2()) return;
+  if (!pacing::HasAvx2()) return;
   const encoding::Utf8Form form = encoding::internal::FormOfUtf8Baseline(bytes);
   if (encoding::internal::FormOfUtf8Avx2(bytes) != form) std::abort();
   if (form == encoding::Utf8Form::kMalformed) return;

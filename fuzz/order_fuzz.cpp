@@ -4,15 +4,36 @@
 // each is the topmost word of its key; with the keys split in parts, each on
 // a thread of its own, and the list added in pieces, the words and their
 // counts are the same; and the same again for the list kept as isolation
-// keeps it, each form once, which is tallied by form.
+// keeps it, each form once, which is tallied by form; and the same again from
+// each ordering strategy built directly, with the settings that reach each of
+// its ways on a few words.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <string_view>
 
+#include "words/internal/hashed_order.h"
+#include "words/internal/held_keys.h"
+#include "words/internal/ordering_choice.h"
+#include "words/internal/tallied_order.h"
+#include "words/internal/whole_list_sort.h"
 #include "words/word_lists.h"
+
+namespace {
+
+// What `strategy` answers for `list` given `piece` words at a time.
+words::OrderedWords Run(words::internal::OrderingStrategy& strategy,
+                        const containers::PackedStrings& list, std::size_t piece) {
+  for (std::size_t at = 0; at < list.size(); at += piece)
+    strategy.Add(list, at, std::min(list.size(), at + piece));
+  return strategy.Finish();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -44,6 +65,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t done = 0; done < interned.size();) done = by_form.Add(interned, done, piece);
   const words::OrderedWords tallied = by_form.Finish();
   if (!(tallied.words == appended) || tallied.counts != single.counts) std::abort();
+
+  // Each strategy given the whole list at once, its ways reached by small
+  // settings: a few strides, blocks and marking stretches, each on a thread
+  // of its own. The whole-list sort spreads its few words into all of its
+  // buckets for one input in eight: a walk over every bucket is slow beside
+  // the rest.
+  const words::internal::HeldKeys held_keys(ordered, parts, /*split_from=*/0);
+  const std::size_t small = 1 + word_list.size() / 3;
+  const std::size_t all = word_list.size() + 1;
+  const std::size_t bucketed_from = data[0] % 8 == 0 ? 0 : all;
+  words::internal::WholeListSort sorted(held_keys, word_list, parts, {bucketed_from, small, small});
+  words::internal::HashedOrder hashed(held_keys, parts, words::internal::SampleHashes(word_list, 0),
+                                      small);
+  words::internal::TalliedOrder tally(held_keys, interned, parts, {0, small, 0});
+  for (words::internal::OrderingStrategy* strategy :
+       std::initializer_list<words::internal::OrderingStrategy*>{&sorted, &hashed}) {
+    const words::OrderedWords direct = Run(*strategy, word_list, all);
+    if (!(direct.words == appended) || direct.counts != single.counts) std::abort();
+  }
+  const words::OrderedWords direct = Run(tally, interned, all);
+  if (!(direct.words == appended) || direct.counts != single.counts) std::abort();
 
   std::set<std::string> held, expected;
   for (std::size_t i = 0; i < ordered.size(); ++i) held.insert(words::WordKey(ordered[i]));

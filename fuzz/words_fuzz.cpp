@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "words/word_keys.h"
+#include "words/internal/word_scan.h"
 #include "words/word_lists.h"
 
 namespace {

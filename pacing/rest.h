@@ -1,21 +1,19 @@
 // Pacing long work, so that a virtual machine keeps its CPUs.
 //
-// Some hypervisors take a virtual CPU away for about 100 ms when it has
+// Some hypervisors take a virtual CPU away for a long moment when it has
 // computed for a while without ever idling, and whatever else was to run on
-// it waits as long: the window's thread too, whose pause then shows. On the
-// development machine, a 2-core virtual machine, two threads computing
-// without a break saw 100 ms holes in their own clocks about once a second,
-// and a thread sleeping 1 ms at a time overslept by as much at the same
-// moments, even at real-time priority. Threads that slept 1 ms after every
-// 50 or 100 ms of work saw none (in 45 and 30 s of runs); after every 200 ms,
-// or for 0.1 ms (which the kernel spends polling, not idle), they still did.
+// it waits as long: the window's thread too, whose pause then shows. Threads
+// that computed without a break were seen to lose such moments regularly,
+// even at real-time priority; threads that slept briefly after every
+// kWorkBetweenRests of work were not, while longer stretches of work, or
+// sleeps so short that the kernel polls instead of idling, did not help.
 //
 // So threads of long work call RestIfDue between steps of a few
-// milliseconds. In a virtual machine it sleeps 1 ms once the thread has
+// milliseconds. In a virtual machine it sleeps kRest once the thread has
 // computed for kWorkBetweenRests of processor time since it last rested (or
-// first called it), which costs the work about 2%; time spent waiting does
-// not count, so a thread that calls it after idling does not rest for that.
-// On a machine of its own it does nothing.
+// first called it), a small share of the work; time spent waiting does not
+// count, so a thread that calls it after idling does not rest for that. On a
+// machine of its own it does nothing.
 #pragma once
 
 #include <chrono>

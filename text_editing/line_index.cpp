@@ -5,7 +5,7 @@
 #include <string>
 
 #include "pacing/rest.h"
-#include "pacing/two_halves.h"
+#include "pacing/threads.h"
 #include "text_editing/line_breaks.h"
 
 namespace text_editing {
@@ -23,8 +23,8 @@ bool LineIndex::CountSpans(std::string_view text, std::vector<Checkpoint>& check
     line_feeds += counter.Count(text.substr(offset, kSpan));
     offset += kSpan;
     checkpoints.push_back({offset, line_feeds});
-    // A text of a gigabyte keeps the core busy for a tenth of a second: it
-    // rests between steps (pacing::RestIfDue).
+    // A long text keeps the core busy long enough to need rests between
+    // steps (pacing::RestIfDue).
     if (checkpoints.size() % kSpansBetweenRests == 0) pacing::RestIfDue();
   }
   line_feeds += counter.Count(text.substr(offset));

@@ -2,26 +2,30 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include "words/word_lists.h"
+#include "words/internal/delimiters.h"
+#include "words/internal/keys.h"
+#include "words/internal/tuning.h"
+#include "words/word_rules.h"
 
 namespace words {
 namespace {
 
-unsigned char FoldByte(unsigned char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
-}
-// The small letter of a capital, any other byte as it is: with FoldByte, the
-// two bytes that fold to a key's byte.
+using internal::FoldByte;
+
+// The byte that folds to the capital `c`, any other byte as it is: with
+// FoldByte, the two bytes that fold to a key's byte.
 unsigned char OtherCase(unsigned char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+  const auto other = static_cast<unsigned char>(c | internal::kFoldBit);
+  return other != c && FoldByte(other) == c ? other : c;
 }
 
-bool IsDelimiter(unsigned char c) { return c == ' ' || IsSeparator(c); }
+bool IsDelimiter(unsigned char c) { return internal::kDelimiter[c]; }
 
 // The text as one sequence of bytes over its two pieces.
 class Pieces {
@@ -138,4 +142,37 @@ std::size_t FindNextWholeWord(std::string_view head, std::string_view tail, std:
   return found != kNotFound ? found : FindWholeWord(head, tail, word, 0, from);
 }
 
+bool SearchShowsProgress(std::size_t bytes) { return bytes > internal::kSearchInlineBytes; }
+
+std::size_t FindNextWholeWordInPieces(std::string_view head, std::string_view tail,
+                                      std::string_view word, std::size_t from,
+                                      std::atomic<std::size_t>& done,
+                                      const std::atomic<bool>* stop) {
+  return internal::FindNextWholeWordInPieces(head, tail, word, from, internal::kSearchPieceBytes,
+                                             done, stop);
+}
+
+namespace internal {
+
+std::size_t FindNextWholeWordInPieces(std::string_view head, std::string_view tail,
+                                      std::string_view word, std::size_t from,
+                                      std::size_t piece_bytes, std::atomic<std::size_t>& done,
+                                      const std::atomic<bool>* stop) {
+  const std::size_t size = head.size() + tail.size();
+  from = std::min(from, size);
+  piece_bytes = std::max<std::size_t>(piece_bytes, 1);
+  // From the selection to the end, then from the start up to it.
+  for (const auto& [begin, end] : {std::pair{from, size}, std::pair{std::size_t{0}, from}}) {
+    for (std::size_t at = begin; at < end; at += piece_bytes) {
+      if (stop != nullptr && stop->load(std::memory_order_relaxed)) return kNotFound;
+      const std::size_t to = std::min(end, at + piece_bytes);
+      const std::size_t found = FindWholeWord(head, tail, word, at, to);
+      done.fetch_add(to - at, std::memory_order_relaxed);
+      if (found != kNotFound) return found;
+    }
+  }
+  return kNotFound;
+}
+
+}  // namespace internal
 }  // namespace words

@@ -12,6 +12,7 @@
 // may straddle the two. Nothing here allocates or knows about windows.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string_view>
 
@@ -30,5 +31,28 @@ std::size_t FindWholeWord(std::string_view head, std::string_view tail, std::str
 // the end, the first in the text; kNotFound when there is none.
 std::size_t FindNextWholeWord(std::string_view head, std::string_view tail, std::string_view word,
                               std::size_t from);
+
+// Whether a search of a text of `bytes` bytes takes long enough that a
+// window shows its progress, running FindNextWholeWordInPieces in the
+// background, rather than calling FindNextWholeWord at once.
+bool SearchShowsProgress(std::size_t bytes);
+
+// FindNextWholeWord as a window runs it on a long text: from `from` to the
+// end, then round from the start up to `from`, a piece at a time, adding to
+// `done` the starts it has looked at, towards the text's size. Between
+// pieces it stops when `stop` (if given) is set, answering kNotFound.
+std::size_t FindNextWholeWordInPieces(std::string_view head, std::string_view tail,
+                                      std::string_view word, std::size_t from,
+                                      std::atomic<std::size_t>& done,
+                                      const std::atomic<bool>* stop = nullptr);
+
+namespace internal {
+// The same, `piece_bytes` starts at a time: for the tests, which take small
+// pieces.
+std::size_t FindNextWholeWordInPieces(std::string_view head, std::string_view tail,
+                                      std::string_view word, std::size_t from,
+                                      std::size_t piece_bytes, std::atomic<std::size_t>& done,
+                                      const std::atomic<bool>* stop);
+}  // namespace internal
 
 }  // namespace words

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <string>
 #include <vector>
@@ -134,11 +135,40 @@ TEST(FindWholeWordTest, AgreesWithAPlainSearchOnRandomTexts) {
     const std::size_t from = pick(text.size() + 2);
     const std::size_t cut = pick(text.size());
     const std::string_view whole = text;
-    ASSERT_EQ(FindNextWholeWord(whole.substr(0, cut), whole.substr(cut), word, from),
-              PlainFind(text, word, from))
+    const std::size_t expected = PlainFind(text, word, from);
+    ASSERT_EQ(FindNextWholeWord(whole.substr(0, cut), whole.substr(cut), word, from), expected)
         << "round " << round << ": \"" << word << "\" in \"" << text << "\" from " << from
         << ", cut at " << cut;
+    // A piece at a time, round past the end: the same, and the progress
+    // counts each start looked at once, all of them when there is none.
+    const std::size_t piece = 1 + pick(8);
+    std::atomic<std::size_t> done{0};
+    ASSERT_EQ(internal::FindNextWholeWordInPieces(whole.substr(0, cut), whole.substr(cut), word,
+                                                  from, piece, done, nullptr),
+              expected)
+        << "round " << round << ", pieces of " << piece;
+    ASSERT_LE(done.load(), text.size());
+    if (expected == kNotFound) {
+      ASSERT_EQ(done.load(), text.size()) << "round " << round;
+    }
   }
+}
+
+// Asked to stop, the search in pieces stops before its next piece and finds
+// nothing, however near the word is; not asked, it finds it round past the
+// end.
+TEST(FindWholeWordTest, SearchInPiecesStopsWhenAsked) {
+  const std::string text = "parola altro testo ancora";
+  std::atomic<std::size_t> done{0};
+  std::atomic<bool> stop{true};
+  EXPECT_EQ(internal::FindNextWholeWordInPieces(text, "", "parola", 3, 4, done, &stop), kNotFound);
+  EXPECT_EQ(done.load(), 0u);
+  stop = false;
+  EXPECT_EQ(internal::FindNextWholeWordInPieces(text, "", "parola", 3, 4, done, &stop), 0u);
+  EXPECT_EQ(done.load(), text.size());
+  done = 0;
+  EXPECT_EQ(FindNextWholeWordInPieces(text, "", "testo", 0, done), 13u);
+  EXPECT_FALSE(SearchShowsProgress(text.size()));
 }
 
 }  // namespace
