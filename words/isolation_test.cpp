@@ -245,22 +245,31 @@ TEST(PiecesTest, MemoryRunningOutOnAPieceReachesTheCaller) {
 }
 
 // Each piece's thread keeps forms of its own; the joined list keeps a form
-// that the first piece holds once, however many pieces hold it too. The
-// text's 40 words all stand in its first piece, then over and over; one more
-// stands only in the last piece.
+// that it holds once, however many pieces hold it too. Where the threads of
+// a stretch meet depends on how fast each runs, so the first piece may list
+// few of the text's words: the list is given the 40 words of each round
+// before the text is cut. A thread's list whose words all differ keeps no
+// shared forms and brings its own; each word stands twice in a row, so such
+// a list holds at most two words, where a join that shared nothing would
+// bring all 40 forms again with each list.
 TEST(PiecesTest, JoinedPiecesKeepTheirCommonFormsOnce) {
-  std::string text;
-  for (int round = 0; round < 2000; ++round) {
-    for (int w = 0; w < 40; ++w)
-      text += std::string("parola") + char('a' + w % 10) + char('a' + w / 10) + " ";
+  std::string round;
+  for (int w = 0; w < 40; ++w) {
+    const std::string word = std::string("parola") + char('a' + w % 10) + char('a' + w / 10);
+    round += word + " " + word + " ";
   }
-  text += "ultima";
+  std::string text;
+  for (int r = 0; r < 1000; ++r) text += round;
+  text += "ultima ";
   for (std::size_t pieces : {1, 2, 3, 8}) {
-    PackedStrings out;
+    PackedStrings out = IsolateWords(round);
+    ASSERT_EQ(out.forms(), 40u);
     std::atomic<std::size_t> done{0};
     IsolateWordsInPieces(text, CutPositions(text, pieces), 64, done, out);
-    ASSERT_EQ(out, IsolateWords(text)) << pieces << " pieces";
-    EXPECT_EQ(out.forms(), 41u) << pieces << " pieces";
+    ASSERT_EQ(out, IsolateWords(round + text)) << pieces << " pieces";
+    // Two threads a stretch of two pieces, one a piece left over.
+    const std::size_t lists = 2 * ((pieces + 1) / 2);
+    EXPECT_LE(out.forms(), 41u + 2 * lists) << pieces << " pieces";
   }
 }
 
