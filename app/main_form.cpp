@@ -75,8 +75,10 @@ void TForm1::Memo1DropFile(TObject* /*Sender*/, const std::string& path) { LoadF
 void TForm1::LoadFile(const std::string& path) {
   // The whole file is read, and its lines indexed, before the memo changes: a
   // failure or "Annulla" leaves it as it was.
-  Memo1.SetTextInBackground("Caricamento del testo...",
-                            [&] { return text_loading::LoadIndexedTextFile(path); });
+  Memo1.SetTextInBackground("Caricamento del testo...", text_loading::kLoadSteps,
+                            [&](std::atomic<std::size_t>& done, std::stop_token stop) {
+                              return text_loading::LoadIndexedTextFile(path, {stop, &done});
+                            });
 }
 
 void TForm1::Esci1Click(TObject* /*Sender*/) { components::Halt(0); }
@@ -130,10 +132,11 @@ void TForm1::ListBoxShowInText(TObject* Sender) {
     found = words::FindNextWholeWord(text.head, text.tail, word, from);
   } else {
     // From the selection to the end, then from the start up to it.
-    auto search = [&](std::atomic<std::size_t>& done) {
+    auto search = [&](std::atomic<std::size_t>& done, std::stop_token stop) {
       for (const auto& [begin, end] :
            {std::pair{from, text.size()}, std::pair{std::size_t{0}, from}}) {
-        for (std::size_t at = begin; at < end && found == words::kNotFound;
+        for (std::size_t at = begin;
+             at < end && found == words::kNotFound && !stop.stop_requested();
              at += kSearchPieceBytes) {
           found = words::FindWholeWord(text.head, text.tail, word, at,
                                        std::min(end, at + kSearchPieceBytes));
