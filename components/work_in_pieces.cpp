@@ -99,8 +99,10 @@ class WorkDialog : public QProgressDialog {
     setValue(static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * kSteps));
   }
 
+  // Escape: as "Annulla" when there is one. (A progress dialog only hides
+  // on Escape, and its work would go on.)
   void reject() override {
-    if (cancellable_) QProgressDialog::reject();
+    if (cancellable_) emit canceled();
   }
 
  protected:
