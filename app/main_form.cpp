@@ -81,8 +81,10 @@ void TForm1::Memo1DropFile(TObject* /*Sender*/, const std::string& path) { LoadF
 void TForm1::LoadFile(const std::string& path) {
   // The whole file is read, and its lines indexed, before the memo changes: a
   // failure or "Annulla" leaves it as it was.
-  Memo1.SetTextInBackground("Caricamento del testo...",
-                            [&] { return text_loading::LoadIndexedTextFile(path); });
+  Memo1.SetTextInBackground("Caricamento del testo...", text_loading::kLoadSteps,
+                            [&](std::atomic<std::size_t>& done, std::stop_token stop) {
+                              return text_loading::LoadIndexedTextFile(path, {stop, &done});
+                            });
 }
 
 void TForm1::Esci1Click(TObject* /*Sender*/) { components::Halt(0); }
@@ -123,8 +125,8 @@ void TForm1::ListBoxShowInText(TObject* Sender) {
   if (!words::SearchShowsProgress(text.size())) {
     found = words::FindNextWholeWord(text.head, text.tail, word, from);
   } else {
-    auto search = [&](std::atomic<std::size_t>& done) {
-      found = words::FindNextWholeWordInPieces(text.head, text.tail, word, from, done);
+    auto search = [&](std::atomic<std::size_t>& done, std::stop_token stop) {
+      found = words::FindNextWholeWordInPieces(text.head, text.tail, word, from, done, stop);
     };
     if (!components::RunInBackground("Ricerca nel testo...", text.size(), /*cancellable=*/true,
                                      search)) {

@@ -22,14 +22,19 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -37,8 +42,10 @@
 #include "components/text_box.h"
 #include "components/windows1252_text.h"
 #include "components/work_in_pieces.h"
+#include "encoding/windows1252.h"
 #include "test_support/samples.h"
 #include "test_support/write_lock_holder.h"
+#include "text_loading/text_file.h"
 
 namespace {
 
@@ -897,28 +904,165 @@ TEST_F(OpenFileTest, NoCommandStartsWhileAnotherRunsWhateverPressesIt) {
   EXPECT_EQ(dialogs_, 2);
 }
 
-TEST_F(OpenFileTest, CancellingALongLoadKeepsTheMemo) {
-  form_.Memo1.SetText("prima");
-  components::SetProgressDelay(0);
-  // Long enough to take the progress dialog's first look (10 ms) even on a
-  // quick machine: the memo takes a text in one go, not in pieces.
-  const QString file = Write("lungo.txt", QByteArray::fromStdString(ManyLines("\r\n", 2'000'000)));
-  bool cancelled = false;
-  QTimer canceller;
-  QObject::connect(&canceller, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-    if (dialog != nullptr && !cancelled) {
-      cancelled = true;
-      dialog->cancel();
-    }
-  });
-  canceller.start(0);
-  Open(file);
-  canceller.stop();
-  components::SetProgressDelay(500);
-  EXPECT_TRUE(cancelled);
-  EXPECT_EQ(form_.Memo1.Text(), "prima");
-  EXPECT_EQ(ShownText(form_.Memo1), "prima");
+// A load held at a chosen stage through the loader's check hook: at the
+// stage's second check (after its first step) and at every check after it,
+// the loading thread waits until the test lets it go on, meanwhile the
+// window's thread runs. What the checks saw after that is kept.
+class HeldLoad {
+ public:
+  explicit HeldLoad(text_loading::LoadStage stage) : stage_(stage) {
+    text_loading::SetLoadCheckHook([this](text_loading::LoadStage at) {
+      std::unique_lock lock(mutex_);
+      if (released_) {
+        after_release_.push_back(at);
+        return;
+      }
+      if (at != stage_ || ++seen_ < 2) return;
+      held_ = true;
+      // No longer than any machine could take to let it go, for a test that fails.
+      released_changed_.wait_for(lock, std::chrono::seconds(60), [this] { return released_; });
+    });
+  }
+  ~HeldLoad() { text_loading::SetLoadCheckHook(nullptr); }
+  HeldLoad(const HeldLoad&) = delete;
+  HeldLoad& operator=(const HeldLoad&) = delete;
+
+  bool Held() {
+    const std::lock_guard lock(mutex_);
+    return held_;
+  }
+  void Release() {
+    const std::lock_guard lock(mutex_);
+    released_ = true;
+    released_changed_.notify_all();
+  }
+  // Whether no check after the release was in a later stage.
+  bool WentNoFurther() {
+    const std::lock_guard lock(mutex_);
+    return std::all_of(after_release_.begin(), after_release_.end(),
+                       [this](text_loading::LoadStage at) { return at <= stage_; });
+  }
+
+ private:
+  const text_loading::LoadStage stage_;
+  std::mutex mutex_;
+  std::condition_variable released_changed_;
+  bool held_ = false, released_ = false;
+  int seen_ = 0;
+  std::vector<text_loading::LoadStage> after_release_;
+};
+
+constexpr text_loading::LoadStage kLoadStages[] = {
+    text_loading::LoadStage::kOpening,      text_loading::LoadStage::kReading,
+    text_loading::LoadStage::kConverting,   text_loading::LoadStage::kEndOfText,
+    text_loading::LoadStage::kCuttingLines, text_loading::LoadStage::kIndexing};
+
+// A file whose load goes through every stage, each in several steps: some
+// mebibytes of UTF-8 with LF line ends and now and then a lone CR.
+QByteArray EveryStageFile() {
+  QByteArray bytes;
+  for (int line = 0; bytes.size() < (6 << 20); ++line) {
+    bytes +=
+        "citt\xc3\xa0 numero " + QByteArray::number(line) + (line % 1000 == 0 ? "\r\r\n" : "\n");
+  }
+  return bytes;
+}
+
+// Loads through "Apri..." held at each stage in turn, the progress dialog
+// shown at once.
+class HeldLoadTest : public OpenFileTest {
+ protected:
+  void SetUp() override {
+    OpenFileTest::SetUp();
+    components::SetProgressDelay(0);
+    file_ = Write("lungo.txt", EveryStageFile());
+  }
+  void TearDown() override {
+    components::SetProgressDelay(500);
+    OpenFileTest::TearDown();
+  }
+  static QProgressDialog* Dialog() {
+    return qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+  }
+
+  QString file_;
+};
+
+// "Annulla" or Escape while the load is held in any stage: the load goes no
+// further, and the memo keeps its text, its selection and its undo steps.
+TEST_F(HeldLoadTest, CancellingInAnyStageStopsTheLoadAndKeepsTheMemo) {
+  components::TextBox& box = *form_.Memo1.Editor();
+  for (std::size_t i = 0; i < std::size(kLoadStages); ++i) {
+    const bool by_escape = i % 2 == 1;
+    SCOPED_TRACE(testing::Message() << "stage " << i << (by_escape ? ", Escape" : ", Annulla"));
+    form_.Memo1.SetText("prima riga\r\n");
+    box.SetSelection(12, 12);
+    box.Insert(u"scritta");
+    box.SetSelection(2, 5);
+    HeldLoad held(kLoadStages[i]);
+    bool pressed = false;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+      QProgressDialog* dialog = Dialog();
+      if (pressed || !held.Held() || dialog == nullptr) return;
+      pressed = true;
+      EXPECT_EQ(dialog->labelText(), "Caricamento del testo...");
+      if (by_escape) {
+        QTest::keyClick(dialog, Qt::Key_Escape);
+      } else {
+        auto* annulla = dialog->findChild<QPushButton*>();
+        ASSERT_NE(annulla, nullptr);
+        EXPECT_EQ(annulla->text(), "Annulla");
+        annulla->click();
+      }
+      held.Release();
+    });
+    presser.start(1);
+    Open(file_);
+    presser.stop();
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(held.WentNoFurther());
+    EXPECT_EQ(form_.Memo1.Text(), "prima riga\r\nscritta");
+    EXPECT_EQ(box.Anchor(), 2u);
+    EXPECT_EQ(box.Caret(), 5u);
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_FALSE(components::Busy());
+    ASSERT_TRUE(box.Document().CanUndo());
+    box.Undo();
+    EXPECT_EQ(form_.Memo1.Text(), "prima riga\r\n");
+  }
+  EXPECT_EQ(ShownText(form_.Memo1), "prima riga\n");
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// The bar follows the load: held in each stage in turn, it shows more than
+// it did in the stage before; let go, the load ends with the whole text.
+TEST_F(HeldLoadTest, TheProgressBarMovesOnWithEveryStage) {
+  std::vector<int> shown;
+  for (const text_loading::LoadStage stage : kLoadStages) {
+    HeldLoad held(stage);
+    int ticks_held = 0;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+      QProgressDialog* dialog = Dialog();
+      if (ticks_held == 3 || !held.Held() || dialog == nullptr) return;
+      // Some turns of the event loop after the load stopped, the bar shows
+      // where it stopped.
+      if (++ticks_held < 3) return;
+      shown.push_back(dialog->value());
+      EXPECT_EQ(dialog->maximum() - dialog->minimum(), 1000);
+      held.Release();
+    });
+    watcher.start(1);
+    Open(file_);
+  }
+  ASSERT_EQ(shown.size(), std::size(kLoadStages));
+  for (std::size_t i = 1; i < shown.size(); ++i) {
+    EXPECT_GT(shown[i], shown[i - 1]) << "stage " << i;
+  }
+  EXPECT_LT(shown.back(), 1000);
+  EXPECT_TRUE(SameText(form_.Memo1.Text(), text_loading::CutLines(encoding::Utf8ToWindows1252(
+                                               EveryStageFile().toStdString()))));
   EXPECT_TRUE(boxes_.empty());
 }
 
@@ -1012,6 +1156,89 @@ TEST_F(EndingTest, SigtermClosesTheWindowAndEndsWithExitCodeZero) {
         auto& form = Application->CreateForm<TForm1>();
         QTimer::singleShot(0, [] { std::raise(SIGTERM); });
         std::exit(Application->Run() == 0 && !form.Widget()->isVisible() ? 0 : 4);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// SIGTERM (or the window's close) while a load is held in any stage: the
+// load goes no further, and the process ends with exit code 0 once it has
+// stopped. Each load runs in a child, which removes its file itself.
+TEST_F(EndingTest, SigtermDuringALoadStopsItInAnyStageAndEndsWithExitCodeZero) {
+  for (std::size_t i = 0; i < std::size(kLoadStages); ++i) {
+    EXPECT_EXIT(
+        {
+          QTemporaryDir dir;
+          const QString file = MakeFile(dir.path(), "lungo.txt", EveryStageFile());
+          auto& form = Application->CreateForm<TForm1>();
+          Application->SetModalRunner([&](QDialog& dialog) {
+            auto* files = qobject_cast<QFileDialog*>(&dialog);
+            if (files == nullptr) return int(QDialog::Rejected);
+            files->selectFile(file);
+            return int(QDialog::Accepted);
+          });
+          components::SetProgressDelay(0);
+          HeldLoad held(kLoadStages[i]);
+          bool raised = false;
+          QTimer ender;
+          QObject::connect(&ender, &QTimer::timeout, [&] {
+            if (!raised && held.Held()) {
+              raised = true;
+              std::raise(SIGTERM);
+            } else if (raised && !form.Widget()->isVisible()) {
+              held.Release();  // the window has gone: let the load see its end
+            }
+          });
+          ender.start(1);
+          QTimer::singleShot(0, [&] { form.Apri1.Click(); });
+          const bool ended = Application->Run() == 0 && raised && held.WentNoFurther() &&
+                             form.Memo1.Text().empty();
+          dir.remove();
+          std::exit(ended ? 0 : 4);
+        },
+        testing::ExitedWithCode(0), "")
+        << "stage " << i;
+  }
+}
+
+// The error box of a failed load is left as its command ends: SIGTERM while it
+// is up ends the program with exit code 0.
+TEST_F(EndingTest, SigtermWhileTheErrorBoxIsUpEndsWithExitCodeZero) {
+  EXPECT_EXIT(
+      {
+        auto& form = Application->CreateForm<TForm1>();
+        Application->SetModalRunner([](QDialog& dialog) {
+          if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+            files->selectFile(QDir::temp().filePath("parole-manca/manca.txt"));
+            return int(QDialog::Accepted);
+          }
+          // The error box, shown for real; the end comes while it is up.
+          QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+          QTimer::singleShot(60'000, [] { std::_Exit(5); });  // it never went
+          return dialog.exec();
+        });
+        QTimer::singleShot(0, [&] { form.Apri1.Click(); });
+        std::exit(Application->Run() == 0 && !form.Widget()->isVisible() ? 0 : 4);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// Work that cannot stop (a long "Isola parole" or "Ordina ") ends with the
+// program: SIGTERM during it ends the process at once, with exit code 0.
+TEST_F(EndingTest, SigtermDuringWorkThatCannotStopEndsAtOnceWithExitCodeZero) {
+  EXPECT_EXIT(
+      {
+        auto& form = Application->CreateForm<TForm1>();
+        form.Isola.OnClick = [](components::TObject*) {
+          components::RunInBackground("Isolamento delle parole...", 1, false,
+                                      [](std::atomic<std::size_t>&) {
+                                        std::raise(SIGTERM);
+                                        std::this_thread::sleep_for(std::chrono::seconds(60));
+                                        std::_Exit(5);  // the process lived on until now
+                                      });
+        };
+        QTimer::singleShot(0, [&] { form.Isola.Click(); });
+        Application->Run();
+        std::exit(4);
       },
       testing::ExitedWithCode(0), "");
 }

@@ -10,11 +10,13 @@
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTranslator>
+#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include "components/windows1252_text.h"
+#include "components/work_in_pieces.h"
 
 #if defined(Q_OS_LINUX)
 #include <fcntl.h>
@@ -96,8 +98,34 @@ void TApplication::Initialize() {
   QApplication::setFont(font);
 }
 
+namespace {
+
+// Watches the main window for its close during a command (its close box, or
+// SIGTERM): the command's long work stops (StopForEnd) and every event loop
+// is left, the dialogs' included, so that the program ends as soon as the
+// command has unwound. Without a command running, closing the last window
+// ends the event loop as usual.
+class EndDuringCommand : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (event->type() == QEvent::Close && Busy()) {
+      StopForEnd();
+      QCoreApplication::exit(0);
+    }
+    return QObject::eventFilter(target, event);
+  }
+};
+
+}  // namespace
+
 void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
-  if (main_form_ == nullptr) main_form_ = form.get();
+  if (main_form_ == nullptr) {
+    main_form_ = form.get();
+    main_form_->Widget()->installEventFilter(new EndDuringCommand(qt_.get()));
+  }
   forms_.push_back(std::move(form));
 }
 

@@ -72,16 +72,15 @@ std::string_view TMemo::Text() { return Editor()->Text(); }
 
 void TMemo::SetText(std::string text) { Editor()->SetText(std::move(text)); }
 
-bool TMemo::SetTextInBackground(std::string_view label,
-                                const std::function<text_editing::IndexedText()>& make_text) {
+bool TMemo::SetTextInBackground(std::string_view label, std::size_t total,
+                                const TextMaker& make_text) {
   // The text and the index of its lines are made off the window's thread,
   // into a document the box takes once it is ready.
   auto document = std::make_unique<text_editing::TextDocument>();
-  auto make = [&](std::atomic<std::size_t>& done) {
-    document->SetText(make_text());
-    done = 1;
+  auto make = [&](std::atomic<std::size_t>& done, std::stop_token stop) {
+    document->SetText(make_text(done, std::move(stop)));
   };
-  if (!RunInBackground(label, 1, /*cancellable=*/true, make)) return false;
+  if (!RunInBackground(label, total, /*cancellable=*/true, make)) return false;
   Editor()->SetDocument(std::move(document));
   return true;
 }

@@ -8,7 +8,10 @@
 // memo's text without a copy.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -30,12 +33,15 @@ class TMemo : public TControl {
   // The same for a text that takes long to make (a file read, say), which
   // `make_text` answers with the index of its lines (text_editing::IndexText,
   // or a loader's own): it runs on a thread of its own, with one progress
-  // dialog under `label` (see RunInBackground), and the text replaces the
-  // memo's only once it is done. Cancelled, it answers false and the memo
-  // keeps what it had; what `make_text` throws comes out of here, the memo
-  // as it was. The load is not an edit: there is nothing to undo afterwards.
-  bool SetTextInBackground(std::string_view label,
-                           const std::function<text_editing::IndexedText()>& make_text);
+  // dialog under `label`, and the text replaces the memo's only once it is
+  // done. It tells in `done` how much of `total` it has made, and looks at
+  // `stop` between its pieces (see RunInBackground): cancelled, it stops and
+  // this answers false, the memo as it was, its caret and its undo steps
+  // too. What `make_text` throws comes out of here, the memo as it was. The
+  // load is not an edit: there is nothing to undo afterwards.
+  using TextMaker = std::function<text_editing::IndexedText(std::atomic<std::size_t>& done,
+                                                            std::stop_token stop)>;
+  bool SetTextInBackground(std::string_view label, std::size_t total, const TextMaker& make_text);
   TextBox* Editor() const;
 
   // One local file dropped on the memo, raised once the drop is over, when

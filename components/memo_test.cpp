@@ -79,17 +79,20 @@ TEST_F(MemoTest, MemoTakesNoTabButAPastedOne) {
 TEST_F(MemoTest, MemoTakesATextMadeInTheBackgroundWhenItIsDone) {
   memo_.SetText("prima");
   std::thread::id made_on;
-  EXPECT_THROW(memo_.SetTextInBackground("Caricamento del testo...",
-                                         [&]() -> text_editing::IndexedText {
-                                           made_on = std::this_thread::get_id();
-                                           throw std::runtime_error("File not found");
-                                         }),
+  EXPECT_THROW(memo_.SetTextInBackground(
+                   "Caricamento del testo...", 1,
+                   [&](std::atomic<std::size_t>&, std::stop_token) -> text_editing::IndexedText {
+                     made_on = std::this_thread::get_id();
+                     throw std::runtime_error("File not found");
+                   }),
                std::runtime_error);
   EXPECT_EQ(memo_.Text(), "prima");
   EXPECT_NE(made_on, std::this_thread::get_id());
 
-  EXPECT_TRUE(memo_.SetTextInBackground("Caricamento del testo...",
-                                        [] { return text_editing::IndexText("uno\ndue\r"); }));
+  EXPECT_TRUE(memo_.SetTextInBackground("Caricamento del testo...", 1,
+                                        [](std::atomic<std::size_t>&, std::stop_token) {
+                                          return text_editing::IndexText("uno\ndue\r");
+                                        }));
   EXPECT_EQ(memo_.Text(), "uno\r\ndue\r\n");
   EXPECT_FALSE(memo_.Editor()->Document().CanUndo());
 }

@@ -13,6 +13,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "components/application.h"
 #include "components/windows1252_text.h"
@@ -22,6 +23,10 @@ namespace components {
 namespace {
 
 int progress_delay_ms = 500;
+// Set once the program is to end: long work stops, and none starts.
+bool ending = false;
+// The stop of the background work under way, which the program's end asks.
+std::stop_source* running_stop = nullptr;
 int command_depth = 0;
 bool busy_cursor = false;
 
@@ -102,8 +107,10 @@ class WorkDialog : public QProgressDialog {
     setValue(static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * kSteps));
   }
 
+  // Escape: as "Annulla" when there is one. (A progress dialog only hides
+  // on Escape, and its work would go on.)
   void reject() override {
-    if (cancellable_) QProgressDialog::reject();
+    if (cancellable_) emit canceled();
   }
 
  protected:
@@ -120,10 +127,12 @@ class WorkDialog : public QProgressDialog {
 };
 
 // The progress dialog of one piece of long work: none until the work has run
-// the progress delay.
+// the progress delay. `on_cancel`, when given, is called as soon as the user
+// cancels, inside the event loop's turn that takes the press.
 class Progress {
  public:
-  Progress(std::string_view label, bool cancellable) : label_(label), cancellable_(cancellable) {
+  Progress(std::string_view label, bool cancellable, std::function<void()> on_cancel = {})
+      : label_(label), cancellable_(cancellable), on_cancel_(std::move(on_cancel)) {
     ShowBusyCursor();
     clock_.start();
   }
@@ -134,6 +143,7 @@ class Progress {
       dialog_ = std::make_unique<WorkDialog>(DecodeWindows1252(label_), cancellable_,
                                              Application->DialogParent());
       dialog_->setWindowTitle(Application->DialogTitle());
+      if (on_cancel_) QObject::connect(dialog_.get(), &QProgressDialog::canceled, on_cancel_);
       dialog_->show();
     }
     if (dialog_ != nullptr) dialog_->Show(done, total);
@@ -144,9 +154,61 @@ class Progress {
  private:
   std::string_view label_;
   bool cancellable_;
+  std::function<void()> on_cancel_;
   QElapsedTimer clock_;
   std::unique_ptr<WorkDialog> dialog_;
 };
+
+// How long the program, once it is to end, waits for long work to stop
+// before it halts with the work still running (a read from a disk that does
+// not answer, say): within the second in which it must be gone.
+constexpr int kEndWaitMs = 500;
+
+// RunInBackground for either kind of work; `stoppable` tells which.
+bool RunOnItsOwnThread(std::string_view label, std::size_t total, bool cancellable, bool stoppable,
+                       const StoppableWork& work) {
+  const CommandScope command;
+  if (ending) {
+    if (!stoppable) Halt(0);
+    return false;
+  }
+  std::stop_source stop;
+  std::stop_source* const outer_stop = std::exchange(running_stop, &stop);
+  struct Restore {
+    std::stop_source* outer;
+    ~Restore() { running_stop = outer; }
+  } restore{outer_stop};
+  auto progress = std::make_unique<Progress>(label, cancellable, [&stop] { stop.request_stop(); });
+  std::atomic<std::size_t> done{0};
+  std::future<void> result;
+  try {
+    result = std::async(std::launch::async, [&] { work(done, stop.get_token()); });
+  } catch (const std::system_error&) {
+    // No thread can be started (the address space is used up, or the
+    // system's thread limit reached): the work cannot run, and nothing has
+    // changed yet.
+    throw std::bad_alloc();
+  }
+  QElapsedTimer since_end;
+  // Short waits, so that windows repaint at once and the dialog moves.
+  while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+    if (!stop.stop_requested() &&
+        !progress->Update(std::min(done.load(std::memory_order_relaxed), total), total)) {
+      stop.request_stop();
+    }
+    if (!stop.stop_requested()) continue;
+    progress.reset();
+    if (ending) {
+      if (!stoppable) Halt(0);
+      if (!since_end.isValid()) since_end.start();
+      if (since_end.elapsed() >= kEndWaitMs) Halt(0);
+    }
+    QApplication::processEvents();
+  }
+  if (stop.stop_requested()) return false;  // whatever the work made or threw is dropped
+  result.get();
+  return true;
+}
 
 }  // namespace
 
@@ -190,8 +252,9 @@ bool RunInPieces(std::string_view label, std::size_t total, bool cancellable, co
   const CommandScope command;
   Progress progress(label, cancellable);
   for (std::size_t done = 0; done < total;) {
+    if (ending) return false;
     done = step(done);
-    if (!progress.Update(done, total)) return false;
+    if (!progress.Update(done, total) || ending) return false;
     // Turning the event loop is no idling: a virtual machine's host takes
     // the core from a thread that computes for seconds, windows and all.
     pacing::RestIfDue();
@@ -200,31 +263,20 @@ bool RunInPieces(std::string_view label, std::size_t total, bool cancellable, co
 }
 
 bool RunInBackground(std::string_view label, std::size_t total, bool cancellable,
+                     const StoppableWork& work) {
+  return RunOnItsOwnThread(label, total, cancellable, /*stoppable=*/true, work);
+}
+
+bool RunInBackground(std::string_view label, std::size_t total, bool cancellable,
                      const BackgroundWork& work) {
-  const CommandScope command;
-  auto progress = std::make_unique<Progress>(label, cancellable);
-  std::atomic<std::size_t> done{0};
-  std::future<void> result;
-  try {
-    result = std::async(std::launch::async, [&] { work(done); });
-  } catch (const std::system_error&) {
-    // No thread can be started (the address space is used up, or the
-    // system's thread limit reached): the work cannot run, and nothing has
-    // changed yet.
-    throw std::bad_alloc();
-  }
-  bool cancelled = false;
-  // Short waits, so that windows repaint at once and the dialog moves.
-  while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
-    if (cancelled) {
-      QApplication::processEvents();
-    } else if (!progress->Update(std::min(done.load(std::memory_order_relaxed), total), total)) {
-      cancelled = true;
-      progress.reset();
-    }
-  }
-  result.get();
-  return !cancelled;
+  return RunOnItsOwnThread(
+      label, total, cancellable, /*stoppable=*/false,
+      [&work](std::atomic<std::size_t>& done, std::stop_token) { work(done); });
+}
+
+void StopForEnd() {
+  ending = true;
+  if (running_stop != nullptr) running_stop->request_stop();
 }
 
 void SetProgressDelay(int milliseconds) { progress_delay_ms = milliseconds; }

@@ -10,7 +10,9 @@
 #include <QTest>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -128,6 +130,115 @@ TEST_F(RunInPiecesTest, AnnullaLeavesBackgroundWorkToEndUnseen) {
   EXPECT_TRUE(finished);  // the work is never cut off half-way
   EXPECT_TRUE(dialog_gone_before_the_end);
   EXPECT_FALSE(Busy());
+}
+
+// Holds work until it is asked to stop; for a test that fails, no longer
+// than any machine could take to ask.
+void WaitFor(const std::stop_token& stop) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!stop.stop_requested() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// Work that can stop, held until it is asked to: "Annulla" and Escape ask it
+// at once, and the call returns only once the work's thread has ended,
+// dropping what it threw on its way out.
+TEST_F(RunInPiecesTest, AnnullaOrEscapeStopsWorkThatCanStop) {
+  const struct {
+    const char* name;
+    std::function<void(QProgressDialog&)> press;
+  } cases[] = {
+      {"Annulla",
+       [](QProgressDialog& dialog) {
+         auto* annulla = dialog.findChild<QPushButton*>();
+         ASSERT_NE(annulla, nullptr);
+         EXPECT_EQ(annulla->text(), "Annulla");
+         annulla->click();
+       }},
+      {"Escape", [](QProgressDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool pressed = false;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+      if (QProgressDialog* dialog = Dialog(); dialog != nullptr && !pressed) {
+        pressed = true;
+        c.press(*dialog);
+      }
+    });
+    presser.start(1);
+    std::atomic<bool> ended = false;
+    const bool done =
+        RunInBackground("Caricamento del testo...", 10, true,
+                        [&](std::atomic<std::size_t>& progress, std::stop_token stop) {
+                          progress = 1;
+                          WaitFor(stop);
+                          ended = true;
+                          throw std::runtime_error("fermato");  // dropped: the work was stopped
+                        });
+    presser.stop();
+    EXPECT_TRUE(pressed);
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_FALSE(Busy());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  }
+}
+
+// The program's end during long work, in a child: work that can stop is
+// asked to and the call answers false; from then on no long work starts.
+TEST_F(RunInPiecesTest, TheProgramsEndStopsWorkThatCanStopAndStartsNoMore) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::atomic<bool> started = false;
+        QTimer ender;
+        QObject::connect(&ender, &QTimer::timeout, [&] {
+          if (started) StopForEnd();
+        });
+        ender.start(1);
+        const bool done = RunInBackground("Ricerca nel testo...", 10, true,
+                                          [&](std::atomic<std::size_t>&, std::stop_token stop) {
+                                            started = true;
+                                            WaitFor(stop);
+                                          });
+        ender.stop();
+        bool ran = false;
+        const bool in_pieces = RunInPieces("Copia delle parole...", 2, true, [&](std::size_t) {
+          ran = true;
+          return std::size_t{2};
+        });
+        const bool again =
+            RunInBackground("Ricerca nel testo...", 1, true,
+                            [&](std::atomic<std::size_t>&, std::stop_token) { ran = true; });
+        std::exit(!done && !in_pieces && !again && !ran && !Busy() ? 0 : 4);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// Work that cannot stop ends with the program: the process is gone at once,
+// with exit code 0, and does not wait for the work.
+TEST_F(RunInPiecesTest, TheProgramsEndHaltsWorkThatCannotStop) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::atomic<bool> started = false;
+        QTimer ender;
+        QObject::connect(&ender, &QTimer::timeout, [&] {
+          if (started) StopForEnd();
+        });
+        ender.start(1);
+        RunInBackground("Ordinamento delle parole...", 10, false, [&](std::atomic<std::size_t>&) {
+          started = true;
+          // Long enough for any machine to take the end meanwhile.
+          std::this_thread::sleep_for(std::chrono::seconds(60));
+        });
+        std::exit(4);  // the program lived on until the work was over
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 // Clicks that arrive while a command runs must be dropped, not kept for later.

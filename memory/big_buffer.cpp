@@ -12,7 +12,7 @@
 
 #include "pacing/cores.h"
 #include "pacing/rest.h"
-#include "pacing/two_halves.h"
+#include "pacing/threads.h"
 
 namespace memory {
 namespace {

@@ -15,8 +15,9 @@ constexpr std::size_t kSpansBetweenRests = pacing::kStepBytes / LineIndex::kSpan
 
 }  // namespace
 
-bool LineIndex::CountSpans(std::string_view text, std::vector<Checkpoint>& checkpoints,
-                           std::size_t& line_feeds) {
+std::optional<bool> LineIndex::CountSpans(std::string_view text,
+                                          std::vector<Checkpoint>& checkpoints,
+                                          std::size_t& line_feeds, const Step* step) {
   CrLfCounter counter;
   std::size_t offset = 0;
   while (text.size() - offset > kSpan) {
@@ -24,23 +25,29 @@ bool LineIndex::CountSpans(std::string_view text, std::vector<Checkpoint>& check
     offset += kSpan;
     checkpoints.push_back({offset, line_feeds});
     // A long text keeps the core busy long enough to need rests between
-    // steps (pacing::RestIfDue).
-    if (checkpoints.size() % kSpansBetweenRests == 0) pacing::RestIfDue();
+    // steps (pacing::RestIfDue), and a load may be asked to stop there.
+    if (checkpoints.size() % kSpansBetweenRests == 0) {
+      pacing::RestIfDue();
+      if (step != nullptr && !(*step)(kSpansBetweenRests * kSpan)) return std::nullopt;
+    }
   }
   line_feeds += counter.Count(text.substr(offset));
   return counter.InCrLfForm();
 }
 
-bool LineIndex::Build(std::string_view text) {
+bool LineIndex::Build(std::string_view text) { return *Build(text, Step()); }
+
+std::optional<bool> LineIndex::Build(std::string_view text, const Step& step) {
+  const Step* const asked = step ? &step : nullptr;
   const std::size_t count = text.size() / kSpan + 8;
   std::vector<Checkpoint> before;
   std::vector<Checkpoint> after;
   before.reserve(count);
   after.reserve(count);
   std::size_t line_feeds = 0;
-  bool in_cr_lf_form = true;
+  std::optional<bool> in_cr_lf_form;
   if (!pacing::InTwoHalves(text.size())) {
-    in_cr_lf_form = CountSpans(text, before, line_feeds);
+    in_cr_lf_form = CountSpans(text, before, line_feeds, asked);
   } else {
     // A long text is counted in two halves at once, in CR LF form just
     // when both are.
@@ -48,18 +55,20 @@ bool LineIndex::Build(std::string_view text) {
     std::vector<Checkpoint> second;
     second.reserve(count / 2 + 8);
     std::size_t second_line_feeds = 0;
-    bool second_in_form = true;
+    std::optional<bool> second_in_form;
     pacing::BothAtOnce(
-        [&] { second_in_form = CountSpans(text.substr(cut), second, second_line_feeds); },
-        [&] { in_cr_lf_form = CountSpans(text.substr(0, cut), before, line_feeds); });
+        [&] { second_in_form = CountSpans(text.substr(cut), second, second_line_feeds, asked); },
+        [&] { in_cr_lf_form = CountSpans(text.substr(0, cut), before, line_feeds, asked); });
+    if (!in_cr_lf_form || !second_in_form) return std::nullopt;
     // The first half's last bytes end at a checkpoint, the cut; the second
     // half's checkpoints follow it. Room for all was reserved.
     before.push_back({cut, line_feeds});
     for (const Checkpoint& c : second)
       before.push_back({cut + c.offset, line_feeds + c.line_feeds});
     line_feeds += second_line_feeds;
-    in_cr_lf_form = in_cr_lf_form && second_in_form;
+    in_cr_lf_form = *in_cr_lf_form && *second_in_form;
   }
+  if (!in_cr_lf_form) return std::nullopt;
   before_.swap(before);
   after_.swap(after);
   split_ = size_ = text.size();

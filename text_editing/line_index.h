@@ -21,6 +21,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +38,13 @@ class LineIndex {
   // Answers whether `text` is in CR LF form (line_breaks.h), found in the
   // same pass.
   bool Build(std::string_view text);
+  // Build for long work that may have to stop: after each step of
+  // pacing::kStepBytes it tells `step` that step's bytes and asks it whether
+  // to go on (from two threads at once when the text is counted in two
+  // halves). Once `step` answers false, the counting stops, the index is
+  // left as it was and the answer is empty.
+  using Step = std::function<bool(std::size_t bytes)>;
+  std::optional<bool> Build(std::string_view text, const Step& step);
 
   std::size_t LineFeeds() const { return line_feeds_; }
   // The number of LFs before `offset` in `text`, the text the index is of.
@@ -81,9 +90,10 @@ class LineIndex {
   // Appends to `checkpoints` one after every kSpan bytes of `text` but the
   // last ones (kSpan or fewer), offsets counted from the text's start, and
   // LFs from `line_feeds` on; adds the text's LFs to `line_feeds`. Answers
-  // whether the text is in CR LF form. Needs room in `checkpoints`.
-  static bool CountSpans(std::string_view text, std::vector<Checkpoint>& checkpoints,
-                         std::size_t& line_feeds);
+  // whether the text is in CR LF form, or nothing once `step` (if any)
+  // answers false. Needs room in `checkpoints`.
+  static std::optional<bool> CountSpans(std::string_view text, std::vector<Checkpoint>& checkpoints,
+                                        std::size_t& line_feeds, const Step* step);
   void Repair(const ByteSpan& text) noexcept;
 
   // Checkpoints at offsets up to split_, ascending.

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "pacing/rest.h"
 #include "text_editing/line_breaks.h"
 
 namespace text_editing {
@@ -113,6 +116,32 @@ TEST(LineIndexTest, LongTextsIndexedInHalvesAgreeWithAPlainScan) {
     }
     EXPECT_LE(index.WidestSpan(), 2 * LineIndex::kSpan);
   }
+}
+
+// Built with a step, the index tells the steps' bytes as it goes, from both
+// halves of a long text; a step that answers false stops it, and the index
+// it had stays.
+TEST(LineIndexTest, ABuildAskedToStopLeavesTheIndexAsItWas) {
+  std::string text;
+  while (text.size() < (std::size_t{6} << 20)) text += "una riga\r\n";
+  LineIndex index;
+  std::atomic<std::size_t> told{0};
+  EXPECT_EQ(index.Build(text,
+                        [&](std::size_t bytes) {
+                          told += bytes;
+                          return true;
+                        }),
+            std::optional<bool>(true));
+  EXPECT_GT(told, text.size() - 2 * pacing::kStepBytes);
+  EXPECT_LE(told, text.size());
+  EXPECT_EQ(index.LineFeeds(), text.size() / 10);
+
+  const std::string other = text + text;
+  std::atomic<int> steps{0};
+  EXPECT_EQ(index.Build(other, [&](std::size_t) { return ++steps < 3; }), std::nullopt);
+  EXPECT_LT(steps, 6);  // each half stops at its first step after the stop
+  EXPECT_EQ(index.LineFeeds(), text.size() / 10);
+  EXPECT_EQ(index.LineStart(text, 7), 70u);
 }
 
 }  // namespace

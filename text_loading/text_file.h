@@ -36,12 +36,21 @@
 // While it reads, the loader holds a shared fcntl lock on the file, so that
 // programs that lock before writing wait for it, as a file opened for reading
 // on Windows is kept from writers.
+//
+// A load may be watched and stopped (LoadControl): it tells how far it is and
+// looks whether it is to stop at the start of each stage and between the
+// pieces of its passes, a mebibyte of the text apart, so that it stops soon
+// after it is asked in any stage and gives all its memory back as it does.
 #pragma once
 
+#include <atomic>
 #include <climits>
 #include <cstddef>
+#include <exception>
+#include <functional>
 #include <new>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -77,6 +86,28 @@ inline constexpr std::size_t kMaxTextSize = std::size_t{INT_MAX};
 // have more bytes than its text: none that size is worth reading to find out.
 inline constexpr std::size_t kMaxFileSize = kMaxTextSize;
 
+// The stages of a load, in the order it goes through them. Cutting lines
+// counts them and, in a text already in CR LF form, indexes them in the same
+// pass; any other text has its CRs dropped and its lines moved apart for
+// theirs, and is indexed afterwards, as it then stands.
+enum class LoadStage { kOpening, kReading, kConverting, kEndOfText, kCuttingLines, kIndexing };
+
+// A load that stopped because it was asked to.
+class ELoadStopped : public std::exception {
+ public:
+  const char* what() const noexcept override { return "Load stopped"; }
+};
+
+// How a load is watched and stopped. At each of its checks it stores in
+// `*done` (when set) how far it is, in parts of kLoadSteps, never going
+// back, and once a stop is requested through `stop` it throws ELoadStopped.
+// Checks may come from two threads at once: long passes run in two halves.
+struct LoadControl {
+  std::stop_token stop;
+  std::atomic<std::size_t>* done = nullptr;
+};
+inline constexpr std::size_t kLoadSteps = 1000;
+
 // The text of the file at `path` (the system's bytes), cut into lines as
 // described at the top, every line followed by CR LF. EOutOfMemory when the
 // file is larger than `max_file_size` or its text than `max_text_size`.
@@ -85,10 +116,17 @@ std::string LoadTextFile(const std::string& path, std::size_t max_file_size = kM
 
 // The same, with the index of the text's lines, which the load builds on its
 // way through the bytes: what the memo takes, without a pass of its own over
-// the text to index it.
+// the text to index it. Watched and stopped through `control`.
 text_editing::IndexedText LoadIndexedTextFile(const std::string& path,
+                                              const LoadControl& control = {},
                                               std::size_t max_file_size = kMaxFileSize,
                                               std::size_t max_text_size = kMaxTextSize);
+
+// For tests: every load calls `hook` at each of its checks, with the stage
+// it is in, before it looks whether it is to stop; the hook may hold the
+// load there. It runs on the loading thread, or on either of the two that
+// make a long pass. Set it while no load runs; an empty one is no hook.
+void SetLoadCheckHook(std::function<void(LoadStage stage)> hook);
 
 // What LoadTextFile makes of a file's bytes: converted from UTF-8 when they
 // are UTF-8, then cut into lines.

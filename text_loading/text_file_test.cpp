@@ -9,10 +9,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <mutex>
+#include <set>
+#include <stop_token>
 #include <vector>
 
 #include "encoding/windows1252.h"
@@ -353,6 +359,142 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"DevZero", [](const TempDir&) { return std::string("/dev/zero"); }, 5},
         ErrorCase{"DevNull", [](const TempDir&) { return std::string("/dev/null"); }, 5}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
+
+// A text that goes through every stage of a load, each in several steps:
+// some mebibytes of UTF-8 with accented letters, LF line ends and now and
+// then a lone CR, so that the lines are counted, their CRs dropped, moved
+// and indexed afterwards.
+std::string EveryStageText() {
+  std::string bytes;
+  for (int line = 0; bytes.size() < (std::size_t{6} << 20); ++line) {
+    bytes += "citt\xc3\xa0 numero " + std::to_string(line) + (line % 1000 == 0 ? "\r\r\n" : "\n");
+  }
+  return bytes;
+}
+
+// What a load's checks saw: the stage of each, and how far the load said it
+// was. Checks may come from two threads.
+class CheckLog {
+ public:
+  CheckLog() {
+    SetLoadCheckHook([this](LoadStage stage) {
+      const std::lock_guard lock(mutex_);
+      checks_.push_back({stage, done_.load()});
+      if (on_check_) on_check_(stage);
+    });
+  }
+  ~CheckLog() { SetLoadCheckHook(nullptr); }
+  CheckLog(const CheckLog&) = delete;
+  CheckLog& operator=(const CheckLog&) = delete;
+
+  struct Check {
+    LoadStage stage;
+    std::size_t done;
+  };
+  LoadControl Control() { return {stop_.get_token(), &done_}; }
+  // Called at every check, under the log's lock.
+  void OnCheck(std::function<void(LoadStage)> on_check) { on_check_ = std::move(on_check); }
+  void Stop() { stop_.request_stop(); }
+  std::vector<Check> Checks() {
+    const std::lock_guard lock(mutex_);
+    return checks_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Check> checks_;
+  std::function<void(LoadStage)> on_check_;
+  std::stop_source stop_;
+  std::atomic<std::size_t> done_{0};
+};
+
+constexpr LoadStage kStages[] = {LoadStage::kOpening,      LoadStage::kReading,
+                                 LoadStage::kConverting,   LoadStage::kEndOfText,
+                                 LoadStage::kCuttingLines, LoadStage::kIndexing};
+
+TEST(LoadControlTest, ALoadGoesThroughEveryStageInOrderAndItsProgressOnlyGrows) {
+  TempDir dir;
+  const std::string bytes = EveryStageText();
+  const std::string file = dir.Write("lungo.txt", bytes);
+  CheckLog log;
+  const text_editing::IndexedText loaded = LoadIndexedTextFile(file, log.Control());
+  EXPECT_TRUE(loaded.text == CutLinesSlowly(encoding::Utf8ToWindows1252(bytes)));
+  const std::vector<CheckLog::Check> checks = log.Checks();
+  std::vector<LoadStage> stages;
+  std::set<std::size_t> values;
+  for (std::size_t i = 0; i < checks.size(); ++i) {
+    if (stages.empty() || stages.back() != checks[i].stage) stages.push_back(checks[i].stage);
+    values.insert(checks[i].done);
+    if (i > 0) {
+      EXPECT_GE(checks[i].done, checks[i - 1].done) << "check " << i;
+    }
+    EXPECT_LE(checks[i].done, kLoadSteps);
+  }
+  EXPECT_EQ(stages, std::vector<LoadStage>(std::begin(kStages), std::end(kStages)));
+  EXPECT_GE(values.size(), 10u);
+  EXPECT_GE(checks.back().done, kLoadSteps * 9 / 10);
+}
+
+// Asked to stop after the first step of any stage, a load throws
+// ELoadStopped and goes into no stage after it.
+TEST(LoadControlTest, ALoadAskedToStopInAnyStageStopsThere) {
+  TempDir dir;
+  const std::string file = dir.Write("lungo.txt", EveryStageText());
+  for (const LoadStage stop_in : kStages) {
+    SCOPED_TRACE(testing::Message() << "stage " << static_cast<int>(stop_in));
+    CheckLog log;
+    int seen = 0;
+    log.OnCheck([&](LoadStage stage) {
+      if (stage == stop_in && ++seen == 2) log.Stop();
+    });
+    EXPECT_THROW(LoadIndexedTextFile(file, log.Control()), ELoadStopped);
+    EXPECT_GE(seen, 2);
+    for (const CheckLog::Check& check : log.Checks()) EXPECT_LE(check.stage, stop_in);
+  }
+  // A stop asked before the load starts stops it at its first check.
+  CheckLog log;
+  log.Stop();
+  EXPECT_THROW(LoadIndexedTextFile(file, log.Control()), ELoadStopped);
+  ASSERT_EQ(log.Checks().size(), 1u);
+  EXPECT_EQ(log.Checks()[0].stage, LoadStage::kOpening);
+}
+
+// The UTF-8 check and conversion go a step at a time, each step moved on to
+// the next character: characters of every length across the steps' bounds,
+// and a malformed byte in a late step only, come out as from one pass.
+TEST(LoadTextFileTest, Utf8StepsCutNoCharacter) {
+  const std::string characters[] = {"\xc3\xa0", "\xe2\x82\xac", "\xf0\x9f\x98\x80"};
+  for (const std::string& character : characters) {
+    for (std::size_t offset = 0; offset < character.size(); ++offset) {
+      std::string bytes(offset, 'a');
+      while (bytes.size() < (std::size_t{5} << 20)) bytes += character;
+      SCOPED_TRACE(testing::Message() << character.size() << "-byte characters, offset " << offset);
+      EXPECT_TRUE(TextFromBytes(bytes) == CutLines(encoding::Utf8ToWindows1252(bytes)));
+      bytes[bytes.size() - 9] = '\xff';  // late in the second half: nothing is converted
+      EXPECT_TRUE(TextFromBytes(bytes) == CutLines(bytes));
+    }
+  }
+}
+
+// Every line start is found by a search that goes back from the line's end
+// no further than it must: a text of millions of short LF lines loads in
+// time by its length, even where every search checks the range it is handed
+// (AddressSanitizer's memrchr). The file is made here and removed after.
+TEST(LoadTextFileTest, AHundredMegabytesOfShortLfLinesLoad) {
+  TempDir dir;
+  std::string bytes, expected;
+  for (int line = 0; bytes.size() < (std::size_t{100} << 20); ++line) {
+    const std::string words = "riga " + std::to_string(line);
+    bytes += words + "\n";
+    expected += words + "\r\n";
+  }
+  const std::string file = dir.Write("righe.txt", bytes);
+  bytes = std::string();
+  const text_editing::IndexedText loaded = LoadIndexedTextFile(file);
+  EXPECT_TRUE(loaded.text == expected);
+  EXPECT_EQ(loaded.lines.LineFeeds(),
+            static_cast<std::size_t>(std::count(expected.begin(), expected.end(), '\n')));
+}
 
 // Runs `body` in a child process and answers its exit status.
 int InChild(const std::function<int()>& body) {

@@ -146,8 +146,7 @@ bool SearchShowsProgress(std::size_t bytes) { return bytes > internal::kSearchIn
 
 std::size_t FindNextWholeWordInPieces(std::string_view head, std::string_view tail,
                                       std::string_view word, std::size_t from,
-                                      std::atomic<std::size_t>& done,
-                                      const std::atomic<bool>* stop) {
+                                      std::atomic<std::size_t>& done, std::stop_token stop) {
   return internal::FindNextWholeWordInPieces(head, tail, word, from, internal::kSearchPieceBytes,
                                              done, stop);
 }
@@ -157,14 +156,14 @@ namespace internal {
 std::size_t FindNextWholeWordInPieces(std::string_view head, std::string_view tail,
                                       std::string_view word, std::size_t from,
                                       std::size_t piece_bytes, std::atomic<std::size_t>& done,
-                                      const std::atomic<bool>* stop) {
+                                      std::stop_token stop) {
   const std::size_t size = head.size() + tail.size();
   from = std::min(from, size);
   piece_bytes = std::max<std::size_t>(piece_bytes, 1);
   // From the selection to the end, then from the start up to it.
   for (const auto& [begin, end] : {std::pair{from, size}, std::pair{std::size_t{0}, from}}) {
     for (std::size_t at = begin; at < end; at += piece_bytes) {
-      if (stop != nullptr && stop->load(std::memory_order_relaxed)) return kNotFound;
+      if (stop.stop_requested()) return kNotFound;
       const std::size_t to = std::min(end, at + piece_bytes);
       const std::size_t found = FindWholeWord(head, tail, word, at, to);
       done.fetch_add(to - at, std::memory_order_relaxed);

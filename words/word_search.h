@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <stop_token>
 #include <string_view>
 
 namespace words {
@@ -40,11 +41,10 @@ bool SearchShowsProgress(std::size_t bytes);
 // FindNextWholeWord as a window runs it on a long text: from `from` to the
 // end, then round from the start up to `from`, a piece at a time, adding to
 // `done` the starts it has looked at, towards the text's size. Between
-// pieces it stops when `stop` (if given) is set, answering kNotFound.
+// pieces it stops once `stop` is asked to, answering kNotFound.
 std::size_t FindNextWholeWordInPieces(std::string_view head, std::string_view tail,
                                       std::string_view word, std::size_t from,
-                                      std::atomic<std::size_t>& done,
-                                      const std::atomic<bool>* stop = nullptr);
+                                      std::atomic<std::size_t>& done, std::stop_token stop = {});
 
 namespace internal {
 // The same, `piece_bytes` starts at a time: for the tests, which take small
@@ -52,7 +52,7 @@ namespace internal {
 std::size_t FindNextWholeWordInPieces(std::string_view head, std::string_view tail,
                                       std::string_view word, std::size_t from,
                                       std::size_t piece_bytes, std::atomic<std::size_t>& done,
-                                      const std::atomic<bool>* stop);
+                                      std::stop_token stop);
 }  // namespace internal
 
 }  // namespace words

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <random>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -144,7 +145,7 @@ TEST(FindWholeWordTest, AgreesWithAPlainSearchOnRandomTexts) {
     const std::size_t piece = 1 + pick(8);
     std::atomic<std::size_t> done{0};
     ASSERT_EQ(internal::FindNextWholeWordInPieces(whole.substr(0, cut), whole.substr(cut), word,
-                                                  from, piece, done, nullptr),
+                                                  from, piece, done, {}),
               expected)
         << "round " << round << ", pieces of " << piece;
     ASSERT_LE(done.load(), text.size());
@@ -160,11 +161,16 @@ TEST(FindWholeWordTest, AgreesWithAPlainSearchOnRandomTexts) {
 TEST(FindWholeWordTest, SearchInPiecesStopsWhenAsked) {
   const std::string text = "parola altro testo ancora";
   std::atomic<std::size_t> done{0};
-  std::atomic<bool> stop{true};
-  EXPECT_EQ(internal::FindNextWholeWordInPieces(text, "", "parola", 3, 4, done, &stop), kNotFound);
+  std::stop_source stopped;
+  stopped.request_stop();
+  EXPECT_EQ(
+      internal::FindNextWholeWordInPieces(text, "", "parola", 3, 4, done, stopped.get_token()),
+      kNotFound);
   EXPECT_EQ(done.load(), 0u);
-  stop = false;
-  EXPECT_EQ(internal::FindNextWholeWordInPieces(text, "", "parola", 3, 4, done, &stop), 0u);
+  std::stop_source going_on;
+  EXPECT_EQ(
+      internal::FindNextWholeWordInPieces(text, "", "parola", 3, 4, done, going_on.get_token()),
+      0u);
   EXPECT_EQ(done.load(), text.size());
   done = 0;
   EXPECT_EQ(FindNextWholeWordInPieces(text, "", "testo", 0, done), 13u);
