@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "app/first_folder.h"
-#include "components/text_box.h"
 #include "pacing/cores.h"
+#include "text_editing/byte_span.h"
 #include "text_loading/text_file.h"
 #include "words/word_lists.h"
 #include "words/word_search.h"
@@ -117,10 +117,9 @@ void TForm1::ListBoxShowInText(TObject* Sender) {
   const auto& list = dynamic_cast<const components::TListBox&>(*Sender);
   if (list.ItemIndex() < 0) return;
   const std::string_view word = list.Items()[static_cast<std::size_t>(list.ItemIndex())];
-  components::TextBox& box = *Memo1.Editor();
-  // The box's bytes where they lie, on either side of its gap.
-  const text_editing::ByteSpan text = box.Document().All();
-  const std::size_t from = std::max(box.Anchor(), box.Caret());
+  const text_editing::ByteSpan text = Memo1.TextPieces();
+  // From the end of the selection on, round past the end of the text.
+  const std::size_t from = Memo1.SelStart() + Memo1.SelLength();
   std::size_t found = words::kNotFound;
   if (!words::SearchShowsProgress(text.size())) {
     found = words::FindNextWholeWord(text.head, text.tail, word, from);
@@ -137,5 +136,5 @@ void TForm1::ListBoxShowInText(TObject* Sender) {
     components::Application->ShowMessage("Parola non trovata nel testo.");
     return;
   }
-  box.SetSelection(found, found + word.size());
+  Memo1.Select(found, word.size());
 }

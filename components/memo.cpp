@@ -4,6 +4,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -71,6 +72,19 @@ TextBox* TMemo::Editor() const { return static_cast<TextBox*>(widget_); }
 std::string_view TMemo::Text() { return Editor()->Text(); }
 
 void TMemo::SetText(std::string text) { Editor()->SetText(std::move(text)); }
+
+text_editing::ByteSpan TMemo::TextPieces() const { return Editor()->Document().All(); }
+
+std::size_t TMemo::SelStart() const { return std::min(Editor()->Anchor(), Editor()->Caret()); }
+
+std::size_t TMemo::SelLength() const {
+  const TextBox& box = *Editor();
+  return std::max(box.Anchor(), box.Caret()) - std::min(box.Anchor(), box.Caret());
+}
+
+void TMemo::Select(std::size_t start, std::size_t length) {
+  Editor()->SetSelection(start, start + length);
+}
 
 bool TMemo::SetTextInBackground(std::string_view label, std::size_t total,
                                 const TextMaker& make_text) {

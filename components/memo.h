@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "components/form.h"
+#include "text_editing/byte_span.h"
 #include "text_editing/text_document.h"
 
 namespace components {
@@ -30,6 +31,15 @@ class TMemo : public TControl {
   // again, so it is not const; the box's Bytes() reads without moving.
   std::string_view Text();
   void SetText(std::string text);
+  // The text where it lies, in the two pieces either side of the box's gap,
+  // read without moving a byte; valid until the memo's text next changes.
+  text_editing::ByteSpan TextPieces() const;
+  // The selection, as byte offsets into the text: where it starts and how
+  // many bytes it holds (none for a bare caret). Select sets it, with the
+  // caret at its end.
+  std::size_t SelStart() const;
+  std::size_t SelLength() const;
+  void Select(std::size_t start, std::size_t length);
   // The same for a text that takes long to make (a file read, say), which
   // `make_text` answers with the index of its lines (text_editing::IndexText,
   // or a loader's own): it runs on a thread of its own, with one progress

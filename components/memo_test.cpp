@@ -35,6 +35,27 @@ TEST_F(MemoTest, MemoGivesBackEveryByte) {
   EXPECT_EQ(memo_.Text(), expected);
 }
 
+// The selection reads the same whichever way it was made, and the text's two
+// pieces either side of an edit's gap are the text, without joining it up.
+TEST_F(MemoTest, SelectionAndTextPiecesFollowTheBox) {
+  memo_.SetText("prima riga\r\nseconda\r\n");
+  memo_.Select(6, 4);
+  EXPECT_EQ(memo_.SelStart(), 6u);
+  EXPECT_EQ(memo_.SelLength(), 4u);
+  EXPECT_EQ(memo_.Editor()->Caret(), 10u);
+  memo_.Editor()->SetSelection(10, 6);  // made backwards, as Shift+Left does
+  EXPECT_EQ(memo_.SelStart(), 6u);
+  EXPECT_EQ(memo_.SelLength(), 4u);
+  memo_.Select(3, 0);
+  EXPECT_EQ(memo_.SelStart(), 3u);
+  EXPECT_EQ(memo_.SelLength(), 0u);
+  QTest::keyClicks(memo_.Editor(), "X");  // an edit in the middle opens a gap there
+  const text_editing::ByteSpan pieces = memo_.TextPieces();
+  EXPECT_EQ(std::string(pieces.head) + std::string(pieces.tail), "priXma riga\r\nseconda\r\n");
+  memo_.Select(100, 5);  // clamped to the text
+  EXPECT_EQ(memo_.SelStart() + memo_.SelLength(), pieces.size());
+}
+
 // The memo answers unedited text from the bytes it was given; any edit must
 // send it back to the widget.
 TEST_F(MemoTest, MemoTextFollowsEdits) {
