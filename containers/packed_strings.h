@@ -164,7 +164,7 @@ class PackedStrings {
       // Whole words where the slack past the item is the stretch's own.
       if (end_ - at_ >= 8) {
         CopyShort(at_, item);
-      } else {
+      } else if (!item.empty()) {  // an empty item may be a view of nothing
         std::memcpy(at_, item.data(), item.size());
       }
       at_ += item.size();
@@ -192,9 +192,10 @@ class PackedStrings {
   // Copies `item` to `out`, which has room for item.size() + 8 bytes.
   static void CopyShort(char* out, std::string_view item) {
     if (item.size() <= 8) {
-      // One unaligned word; the bytes past the item are slack.
+      // One unaligned word; the bytes past the item are slack. An empty
+      // item may be a view of nothing, with no bytes to copy from at all.
       std::uint64_t word = 0;
-      std::memcpy(&word, item.data(), item.size());
+      if (!item.empty()) std::memcpy(&word, item.data(), item.size());
       std::memcpy(out, &word, 8);
     } else if (item.size() <= 16) {
       std::memcpy(out, item.data(), 8);
