@@ -78,7 +78,8 @@ class PackedStrings::Join {
     for (std::size_t r = run_starts_.size(); r-- > 0;) {
       AddNumbers(run_starts_[r], RunEnd(r), [&](std::size_t i) {
         std::uint32_t& number = renumbered[from_.ids_.data()[i]];
-        if (number == kUnknownForm) [[unlikely]] number = CopyForm(from_.ids_.data()[i]);
+        if (number == kUnknownForm) [[unlikely]]
+          number = CopyForm(from_.ids_.data()[i]);
         return number;
       });
       GiveBackFrom(run_starts_[r]);
