@@ -16,8 +16,9 @@ namespace {
 std::size_t GapFor(std::size_t text_size) { return std::max<std::size_t>(4096, text_size / 16); }
 
 // Spare capacity is taken a little at a time: its pages have never been
-// written, and the first write to each costs a page fault (100 MB of them
-// took 0.9 s on the development machine), which a keystroke should not pay.
+// written, and the first write to each costs a page fault (over a long
+// text's worth of pages, enough to hold a keystroke up visibly), which a
+// keystroke should not pay.
 constexpr std::size_t kGapFromSpareCapacity = std::size_t{256} << 10;
 
 }  // namespace

@@ -23,8 +23,8 @@ bool LineIndex::CountSpans(std::string_view text, std::vector<Checkpoint>& check
     line_feeds += counter.Count(text.substr(offset, kSpan));
     offset += kSpan;
     checkpoints.push_back({offset, line_feeds});
-    // A text of a gigabyte keeps the core busy for a tenth of a second: it
-    // rests between steps (pacing::RestIfDue).
+    // A text of a gigabyte keeps the core busy for a long stretch: it rests
+    // between steps (pacing::RestIfDue).
     if (checkpoints.size() % kSpansBetweenRests == 0) pacing::RestIfDue();
   }
   line_feeds += counter.Count(text.substr(offset));
