@@ -158,12 +158,12 @@ inline FormIndex::Sketch FormIndex::SketchOf(std::string_view item) {
 inline FormIndex::Sketch FormIndex::SketchInPlace(std::string_view item) {
   using form_index_internal::HashBytes, form_index_internal::kLowBytes;
   // The same words, loaded whole and masked: no branch on the length, which
-  // in prose no branch predictor foresees.
+  // among strings of mixed lengths no branch predictor foresees.
   const std::size_t n = item.size();
   const std::uint64_t head = Load8(item.data()) & kLowBytes[std::min<std::size_t>(n, 8)];
   // All ones for a string of more than eight bytes, else zero. Written as a
   // condition, the compiler made the tail a branch on the length after all,
-  // and the isolation of prose was measurably slower.
+  // and sketching strings of mixed lengths was measurably slower.
   const std::size_t longer = std::size_t{0} - static_cast<std::size_t>(n > 8);
   const std::uint64_t tail = Load8(item.data() + ((n - 8) & longer)) & longer;
   return {head, tail, HashBytes(item, head, tail)};

@@ -102,13 +102,13 @@ class PackedStrings {
   // this way, faster still.
   void PushBackInterned(std::string_view source, const std::string_view* items, std::size_t n);
   // Ends the search for equal items, for a list that is complete: frees the
-  // index of forms (which grows with the forms), and when every item
-  // has a form of its own, keeps the items plainly again. The items stay as
+  // index of forms (which grows with the forms), and when every item has a
+  // form of its own, keeps the items plainly again. The items stay as
   // they are; PushBackInterned adds plainly from then on.
   void StopInterning();
   void Append(const PackedStrings& other);
-  // Joining lists that were filled apart from one text, without adding again
-  // the forms they have in common. KnownForms answers, for each of forms
+  // Joining lists that were filled apart, without adding again the forms
+  // they have in common. KnownForms answers, for each of forms
   // [first, last) of `other`, the number of this list's equal form, or
   // kUnknownForm; it only reads, so several threads may ask at once while
   // no one changes this list. It knows only the forms this list looks for
