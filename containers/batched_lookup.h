@@ -27,9 +27,11 @@ inline constexpr std::size_t kLookupBatch = 32;
 // starts their fetches; take(first, count, sketches) then looks them up,
 // and answers whether to go on. Each batch is prepared before the one ahead
 // of it is taken. Returns the first item not taken: n, unless take answered
-// false, after the batch it answered for.
+// false, after the batch it answered for. Inlined, with `prepare` and `take`,
+// into its caller's loop (see the callers' lambdas).
 template <class Sketch, class Prepare, class Take>
-inline std::size_t TakeInBatches(std::size_t n, Prepare&& prepare, Take&& take) {
+[[gnu::always_inline]] inline std::size_t TakeInBatches(std::size_t n, Prepare&& prepare,
+                                                        Take&& take) {
   Sketch sketches[2][kLookupBatch];
   if (n > 0) prepare(std::size_t{0}, std::min(kLookupBatch, n), sketches[0]);
   for (std::size_t at = 0, k = 0; at < n; at += kLookupBatch, k ^= 1) {

@@ -148,14 +148,14 @@ inline constexpr std::array<std::uint64_t, 9> kLowBytes = {0,
 
 }  // namespace form_index_internal
 
-inline FormIndex::Sketch FormIndex::SketchOf(std::string_view item) {
+[[gnu::always_inline]] inline FormIndex::Sketch FormIndex::SketchOf(std::string_view item) {
   using form_index_internal::Head, form_index_internal::HashBytes;
   const std::uint64_t head = Head(item);
   const std::uint64_t tail = item.size() > 8 ? Load8(item.data() + item.size() - 8) : 0;
   return {head, tail, HashBytes(item, head, tail)};
 }
 
-inline FormIndex::Sketch FormIndex::SketchInPlace(std::string_view item) {
+[[gnu::always_inline]] inline FormIndex::Sketch FormIndex::SketchInPlace(std::string_view item) {
   using form_index_internal::HashBytes, form_index_internal::kLowBytes;
   // The same words, loaded whole and masked: no branch on the length, which
   // among strings of mixed lengths no branch predictor foresees.
@@ -169,8 +169,11 @@ inline FormIndex::Sketch FormIndex::SketchInPlace(std::string_view item) {
   return {head, tail, HashBytes(item, head, tail)};
 }
 
-inline FormIndex::Slot FormIndex::Find(std::string_view item, const Sketch& sketch,
-                                       FormsView forms) const {
+// Inlined into its callers' loops, whatever the compiler would choose: a
+// call per lookup would keep each string waiting on it.
+[[gnu::always_inline]] inline FormIndex::Slot FormIndex::Find(std::string_view item,
+                                                              const Sketch& sketch,
+                                                              FormsView forms) const {
   const std::size_t n = item.size();
   const std::uint64_t check = CheckOf(item, sketch);
   const std::size_t mask = this->mask();

@@ -52,7 +52,8 @@ void PackedStrings::PushBackInterned(std::string_view source, const std::string_
     // Items starting at least eight bytes before the end of `source`.
     const char* const last_in_place =
         source.size() >= 8 ? source.data() + source.size() - 8 : nullptr;
-    const auto prepare = [&](std::size_t first, std::size_t count, FormIndex::Sketch* sketches) {
+    const auto prepare = [&](std::size_t first, std::size_t count, FormIndex::Sketch * sketches)
+        __attribute__((always_inline)) {
       for (std::size_t i = 0; i < count; ++i) {
         const std::string_view item = items[first + i];
         sketches[i] = last_in_place != nullptr && item.data() <= last_in_place
@@ -61,7 +62,8 @@ void PackedStrings::PushBackInterned(std::string_view source, const std::string_
         index_.Fetch(sketches[i]);
       }
     };
-    const auto take = [&](std::size_t first, std::size_t count, const FormIndex::Sketch* sketches) {
+    const auto take = [&](std::size_t first, std::size_t count, const FormIndex::Sketch* sketches)
+        __attribute__((always_inline)) {
       // Room for the batch's numbers first: a form found, the common case,
       // is then written without a call.
       ids_.ReserveToFill(ids_.size() + count);
@@ -155,13 +157,15 @@ void PackedStrings::KnownForms(const PackedStrings& other, std::size_t first, st
     std::fill(known, known + (last - first), kUnknownForm);
     return;
   }
-  const auto prepare = [&](std::size_t at, std::size_t count, FormIndex::Sketch* sketches) {
+  const auto prepare = [&](std::size_t at, std::size_t count, FormIndex::Sketch * sketches)
+      __attribute__((always_inline)) {
     for (std::size_t i = 0; i < count; ++i) {
       sketches[i] = FormIndex::SketchOf(other.Form(first + at + i));
       index_.Fetch(sketches[i]);
     }
   };
-  const auto take = [&](std::size_t at, std::size_t count, const FormIndex::Sketch* sketches) {
+  const auto take = [&](std::size_t at, std::size_t count, const FormIndex::Sketch* sketches)
+      __attribute__((always_inline)) {
     for (std::size_t i = 0; i < count; ++i) {
       const std::string_view form = other.Form(first + at + i);
       const FormIndex::Slot slot = index_.Find(form, sketches[i], Forms());
