@@ -90,7 +90,12 @@ struct Held {
   void Interned(std::string_view item) {
     model.emplace_back(item);
     if (interning) interned.emplace(item);
-    if (model.size() >= kMayStopFrom) interning = false;
+    MayHaveStopped();
+  }
+  // Past the first look, the list may have stopped on its own: what it
+  // interned is no longer known.
+  void MayHaveStopped() {
+    if (model.size() >= kMayStopFrom) Stopped();
   }
   void Stopped() {
     interning = false;
@@ -238,7 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Known(h, other.list);
         h.list.Append(other.list);
         h.model.insert(h.model.end(), other.model.begin(), other.model.end());
-        if (h.model.size() >= kMayStopFrom) h.interning = false;
+        h.MayHaveStopped();
         break;
       }
       case 10: {  // the other appended and emptied, with or without the known forms
@@ -246,7 +251,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (in.Byte() % 2 == 0) known.clear();
         h.list.AppendAndEmpty(std::move(other.list), std::move(known));
         h.model.insert(h.model.end(), other.model.begin(), other.model.end());
-        if (h.model.size() >= kMayStopFrom) h.interning = false;
+        h.MayHaveStopped();
         Check(other.list.empty() && other.list.byte_size() == 0);
         other.Reset();
         break;
@@ -267,7 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           h.model.insert(h.model.end(), other.model.begin() + static_cast<long>(run_starts[r]),
                          other.model.begin() + static_cast<long>(end));
         }
-        if (h.model.size() >= kMayStopFrom) h.interning = false;
+        h.MayHaveStopped();
         Check(other.list.empty());
         other.Reset();
         break;
