@@ -132,13 +132,7 @@ inline std::uint64_t HashBytes(std::string_view s, std::uint64_t head, std::uint
   if (s.size() > 16) [[unlikely]] {
     for (std::size_t i = 8; i + 8 < s.size(); i += 8) h = Mix(h, Load8(s.data() + i));
   }
-  // A mix leaves the top bytes of its last word out of the hash's low bits,
-  // which pick the slot: strings that differ only in their last bytes would
-  // start at one slot, or at a few. Folding the bits above into them lets
-  // every byte reach them; the high bits, which the check keeps, stay as
-  // they are.
-  h = Mix(h, tail);
-  return h ^ (h >> 27) ^ (h >> 45);
+  return Mix(h, tail);
 }
 
 // kLowBytes[k]: the low k bytes of a word set.

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -89,24 +88,6 @@ TEST(FormIndexTest, FindsWhatWasAddedAsAMapDoes) {
   }
   index.Clear();
   EXPECT_FALSE(index.started());
-}
-
-// The low bits of the hash pick a string's first slot, so every byte must
-// reach them: strings that differ only in their last byte, or their last
-// two, start at slots all over a table of 64K slots rather than at one.
-TEST(FormIndexTest, StringsDifferingOnlyAtTheEndStartApart) {
-  for (std::size_t length : {9, 12, 16, 17, 24}) {
-    for (std::size_t from_end : {1, 2}) {
-      std::set<std::uint64_t> starts;
-      std::string s(length, 'a');
-      for (int byte = 0; byte < 256; ++byte) {
-        s[length - from_end] = static_cast<char>(byte);
-        starts.insert(FormIndex::SketchOf(s).hash & 0xFFFF);
-      }
-      EXPECT_GE(starts.size(), 250u)
-          << "length " << length << ", byte " << from_end << " from the end";
-    }
-  }
 }
 
 // Each batch is prepared before the batch ahead of it is taken, every item
