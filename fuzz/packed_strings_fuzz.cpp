@@ -222,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<std::string> items(count);
         const std::uint8_t seed = in.Byte();
         for (std::size_t i = 0; i < count; ++i)
-          items[i] = "distinta" + std::to_string(seed) + "_" + std::to_string(i);
+          items[i] = std::to_string(i) + "_distinta" + std::to_string(seed);
         const std::vector<std::string_view> views(items.begin(), items.end());
         h.list.PushBackInterned(views.data(), views.size());
         for (const std::string& s : items) h.Interned(s);
