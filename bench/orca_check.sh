@@ -14,9 +14,9 @@
 set -eu
 build=$(cd "${1:?usage: $0 BUILD_DIR [megabytes]}" && pwd)
 megabytes=${2:-100}
+. "$(dirname "$0")/desktop_session.sh"
 
-work=$(mktemp -d)
-chmod 700 "$work"
+desktop_folder
 mkdir -p "$work/home" "$work/config" "$work/data" "$work/cache" "$work/runtime" "$work/orca"
 chmod 700 "$work/runtime"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
@@ -54,22 +54,15 @@ awk -v size=$((megabytes << 20)) 'BEGIN {
   }
 }' >"$work/large.txt"
 
-display=:$((90 + $$ % 100))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-export DISPLAY="$display"
-eval "$(dbus-launch --sh-syntax)"
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/atspi.log" 2>&1 &
-bus=$!
 cleanup() {
-  kill "${program:-}" "${orca:-}" "$bus" "$xvfb" "$DBUS_SESSION_BUS_PID" 2>/dev/null || true
   # The speech-dispatcher that Orca started, known by its socket in $work.
-  ps -eo pid=,args= | awk -v dir="$work" 'index($0, dir) && /speech-dispatcher|sd_espeak/ { print $1 }' |
-    xargs -r kill 2>/dev/null || true
-  [ -n "${KEEP:-}" ] && echo "logs in $work" || rm -rf "$work"
+  speech=$(ps -eo pid=,args= |
+    awk -v dir="$work" 'index($0, dir) && /speech-dispatcher|sd_espeak/ { print $1 }')
+  # shellcheck disable=SC2086 # one pid a word
+  desktop_stop ${program:-} ${orca:-} $speech
 }
 trap cleanup EXIT
-sleep 1
+desktop_start
 /usr/bin/orca -u "$work/orca" --debug-file "$work/orca-debug.log" >"$work/orca.out" 2>&1 &
 orca=$!
 # Ready once it has said so, which may take seconds on a busy machine.

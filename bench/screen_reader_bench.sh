@@ -5,8 +5,9 @@
 # the same run with accessibility off, for the peaks to compare.
 #
 # Usage: bench/screen_reader_bench.sh BUILD_DIR [megabytes...] (default 100)
-# Needs: xvfb, dbus-x11, at-spi2-core, python3-pyatspi (not in the build's
-# dependencies: a check by hand; the system's python3, which has pyatspi).
+# Needs: xvfb, dbus-x11, at-spi2-core (for bench/desktop_session.sh),
+# python3-pyatspi (not in the build's dependencies: a check by hand; the
+# system's python3, which has pyatspi).
 # Prints window_bench's figures for each run, and what the listener heard:
 # how many text changes and the longest text one carried. KEEP=1 keeps the
 # logs.
@@ -14,23 +15,16 @@ set -eu
 build=$(cd "${1:?usage: $0 BUILD_DIR [megabytes...]}" && pwd)
 shift
 [ $# -gt 0 ] || set -- 100
+. "$(dirname "$0")/desktop_session.sh"
 
-work=$(mktemp -d)
-chmod 700 "$work"
+desktop_folder
 export XDG_RUNTIME_DIR="$work" HOME="$work"
-display=:$((90 + $$ % 100))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-export DISPLAY="$display"
-eval "$(dbus-launch --sh-syntax)"
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/atspi.log" 2>&1 &
-bus=$!
 cleanup() {
-  kill "${listener:-}" "$bus" "$xvfb" "$DBUS_SESSION_BUS_PID" 2>/dev/null || true
-  [ -n "${KEEP:-}" ] && echo "logs in $work" || rm -rf "$work"
+  # shellcheck disable=SC2086 # one pid a word
+  desktop_stop ${listener:-}
 }
 trap cleanup EXIT
-sleep 1
+desktop_start
 
 # The listener writes to a file: a pipe that fills would block it, and the
 # program's announcements behind it.

@@ -33,10 +33,10 @@ namespace {
 
 constexpr int kMinRowHeight = 13;
 constexpr int kTextMargin = 2;  // between the row's left edge and its text
-// Items decoded per piece of "Copia tutte le parole": some 5 to 10 ms each,
-// and up to twice that where the copy's fresh memory costs a virtual
-// machine's host a fault per page (a piece twice as long paused the window
-// 52 ms once in seven copies of 80 million words).
+// Items decoded per piece of "Copia tutte le parole": the window waits for
+// each piece, and longer where the copy's fresh memory costs a virtual
+// machine's host a fault per page. Pieces twice as long were seen to pause
+// the window noticeably now and then on copies of tens of millions of words.
 constexpr std::size_t kCopyPieceItems = 128 * 1024;
 
 // The characters a row of `width` pixels decodes of an item: every letter is

@@ -17,8 +17,8 @@
 // screen reader speaks no more than that of a change anyway (Orca ignores an
 // insertion of over 1000 characters in a text box); of a new text or a large
 // paste it reads what it needs through the text interface, a line or a word
-// at a time, when the caret moves. So loading 100 MB costs a screen reader
-// listening no more than typing a letter does.
+// at a time, when the caret moves. So loading a text of any size costs a
+// screen reader listening no more than typing a letter does.
 //
 // Nothing here throws into Qt: a failure in a query answers nothing, and an
 // edit's failure goes to the program's error box.

@@ -1,26 +1,31 @@
 // PackedStrings: an append-only list of byte strings kept in one buffer.
 //
-// The word lists of the program hold millions of short strings. One heap
-// object per string costs more than the words themselves, so the items live
-// back to back in one byte buffer with one end offset each: four bytes an
-// item beyond its text. Items are raw bytes (any value, NUL included);
-// nothing here knows about encodings.
+// Contract. Items are raw bytes (any value, NUL included); nothing here knows
+// about encodings. The items live back to back in one byte buffer with one
+// end offset each, four bytes an item beyond its bytes, instead of one heap
+// object per string. The offsets being 32 bits, a list holds at most
+// kMaxBytes bytes of forms; adding or joining past that throws
+// std::bad_alloc and leaves the list as it was. The string_views handed out
+// point into the buffer and stay valid only until the next change.
 //
-// Lists of words repeat themselves: millions of words in a few hundred
-// thousand forms at most. Items added with PushBackInterned share the bytes
-// of an equal item the list already holds, so that such a list keeps each
-// form once and each item as the four-byte number of its form. The forms are
-// numbered in the order their first items came. A list whose items mostly
-// differ (nine in ten of its first 16K, or half of 64K or more) stops
-// looking for equals; if it found none, it keeps its items plainly again, as
-// above.
+// Forms. A form is a distinct run of bytes the list keeps, numbered from 0;
+// item i reads as Form(FormOf(i)). A list that shares no forms has one form
+// per item, in item order. Items added with PushBackInterned share the form
+// of an equal item added that way before, so that a list of many items in
+// few forms keeps each form once and each item as the four-byte number of its
+// form; the forms are numbered in the order their first items came. A list
+// whose items mostly differ (nine in ten of its first 16K, or half of 64K or
+// more) stops looking for equals, as looking would cost more than sharing
+// saves; if it found none, it keeps its items plainly again.
 //
-// The offsets being 32 bits, a list holds at most kMaxBytes bytes of forms,
-// twice what the longest text can list; adding past that throws
-// std::bad_alloc and leaves the list as it was.
+// Runs. A list may be joined to another in runs: stretches of consecutive
+// items that start at given places, appended last run first, the items of
+// each run in their order, for a list that was filled from the back of what
+// it lists, one run at a time.
 //
-// The string_views handed out point into the buffer and stay valid only until
-// the next change.
+// Not for: removing or changing items. A list is changed by one thread at a
+// time (but for the Fillers below); several may read it while none changes
+// it.
 #pragma once
 
 #include <algorithm>
@@ -37,53 +42,10 @@
 #include <vector>
 
 #include "containers/byte_loads.h"
-#include "memory/big_buffer.h"
+#include "containers/form_index.h"
+#include "containers/raw_buffer.h"
 
 namespace containers {
-
-// A growable array of trivially copyable T whose large blocks lie on huge
-// pages (a memory::BigArray with a size). Only what PackedStrings needs.
-template <class T>
-class RawBuffer {
- public:
-  RawBuffer() = default;
-  RawBuffer(const RawBuffer& other) { *this = other; }
-  RawBuffer(RawBuffer&& other) noexcept { *this = std::move(other); }
-  RawBuffer& operator=(const RawBuffer& other);
-  RawBuffer& operator=(RawBuffer&& other) noexcept {
-    std::swap(block_, other.block_);
-    std::swap(size_, other.size_);
-    std::swap(ready_, other.ready_);
-    return *this;
-  }
-
-  T* data() const { return block_.begin(); }
-  std::size_t size() const { return size_; }
-  // Makes room for at least `n` elements in all, growing at least twofold
-  // so that filling a buffer a little at a time stays linear.
-  void Reserve(std::size_t n) {
-    if (n > block_.size()) Grow(n);
-  }
-  // The same for elements about to be written, up to the n-th. Room reserved
-  // for a list that may never fill it is left untouched; the pages just
-  // ahead of what is written are made present a few at a time
-  // (memory::Populate), which costs less than meeting their faults one by
-  // one.
-  void ReserveToFill(std::size_t n) {
-    if (n > ready_) PrepareToFill(n);
-  }
-
- private:
-  friend class PackedStrings;
-  void Grow(std::size_t n);
-  void PrepareToFill(std::size_t n);
-
-  memory::BigArray<T> block_;
-  std::size_t size_ = 0;
-  // Elements from the start that are present, or that lie in a block too
-  // small to be made present ahead.
-  std::size_t ready_ = 0;
-};
 
 class PackedStrings {
  public:
@@ -136,17 +98,17 @@ class PackedStrings {
   }
   // The same for items that all lie within `source`, which it may read
   // around them: whole eight-byte words from an item's start, never past the
-  // end of `source`. Items of the text being cut into words are taken this
-  // way, faster still.
+  // end of `source`. Items that are views into one larger buffer are taken
+  // this way, faster still.
   void PushBackInterned(std::string_view source, const std::string_view* items, std::size_t n);
   // Ends the search for equal items, for a list that is complete: frees the
-  // index of forms (a few megabytes for a long novel), and when every item
-  // has a form of its own, keeps the items plainly again. The items stay as
+  // index of forms (which grows with the forms), and when every item has a
+  // form of its own, keeps the items plainly again. The items stay as
   // they are; PushBackInterned adds plainly from then on.
   void StopInterning();
   void Append(const PackedStrings& other);
-  // Joining lists that were filled apart from one text, without adding again
-  // the forms they have in common. KnownForms answers, for each of forms
+  // Joining lists that were filled apart, without adding again the forms
+  // they have in common. KnownForms answers, for each of forms
   // [first, last) of `other`, the number of this list's equal form, or
   // kUnknownForm; it only reads, so several threads may ask at once while
   // no one changes this list. It knows only the forms this list looks for
@@ -202,7 +164,7 @@ class PackedStrings {
       // Whole words where the slack past the item is the stretch's own.
       if (end_ - at_ >= 8) {
         CopyShort(at_, item);
-      } else {
+      } else if (!item.empty()) {  // an empty item may be a view of nothing
         std::memcpy(at_, item.data(), item.size());
       }
       at_ += item.size();
@@ -230,9 +192,10 @@ class PackedStrings {
   // Copies `item` to `out`, which has room for item.size() + 8 bytes.
   static void CopyShort(char* out, std::string_view item) {
     if (item.size() <= 8) {
-      // One unaligned word; the bytes past the item are slack.
+      // One unaligned word; the bytes past the item are slack. An empty
+      // item may be a view of nothing, with no bytes to copy from at all.
       std::uint64_t word = 0;
-      std::memcpy(&word, item.data(), item.size());
+      if (!item.empty()) std::memcpy(&word, item.data(), item.size());
       std::memcpy(out, &word, 8);
     } else if (item.size() <= 16) {
       std::memcpy(out, item.data(), 8);
@@ -250,42 +213,25 @@ class PackedStrings {
     bytes_.ReserveToFill(bytes_.size() + item.size() + 8);
     ends_.ReserveToFill(ends_.size() + 1);
     CopyShort(bytes_.data() + bytes_.size(), item);
-    bytes_.size_ += item.size();
-    ends_.data()[ends_.size_++] = static_cast<std::uint32_t>(bytes_.size());
+    bytes_.CountWritten(item.size());
+    ends_.AddWritten(static_cast<std::uint32_t>(bytes_.size()));
   }
   // Adds `item` as a new form and an item naming it; the list shares forms.
   void PushBackForm(std::string_view item);
-  // What the index knows an item by: its first eight bytes, zero-padded; its
-  // last eight if it is longer (else zero); and a hash of its bytes.
-  struct Sketch {
-    std::uint64_t head;
-    std::uint64_t tail;
-    std::uint64_t hash;
-  };
-  static inline Sketch SketchOf(std::string_view item);
-  // The same for an item whose first eight bytes may be read, even where it
-  // is shorter.
-  static inline Sketch SketchInPlace(std::string_view item);
-  // The check an item's slot holds (see index_).
-  static inline std::uint64_t CheckOf(std::string_view item, const Sketch& sketch);
-  // The slot of the index that holds the form of `item`, or the empty slot
-  // where it would go.
-  inline std::uint64_t* FindSlot(std::string_view item, const Sketch& sketch,
-                                 std::uint64_t check) const;
-  // Adds `item` as a new form, named in `slot`, the empty slot FindSlot
-  // answered; then stops looking, or grows the index, when due.
-  [[gnu::noinline]] void AddInterned(std::string_view item, const Sketch& sketch,
-                                     std::uint64_t check, std::uint64_t* slot);
+  // Adds `item` as a new form, named in `slot`, the empty slot the index
+  // answered for it; then stops looking, or grows the index, when due.
+  [[gnu::noinline]] void AddInterned(std::string_view item, const FormIndex::Sketch& sketch,
+                                     FormIndex::Slot slot);
   // Turns a list that keeps its items plainly into one whose items name
   // their forms.
   void ShareForms();
-  static RawBuffer<std::uint64_t> EmptyIndex(std::size_t slots);
-  void GrowIndex();
+  FormsView Forms() const { return {bytes_.data(), ends_.data()}; }
   // Appends the forms and items of `other`, its runs of items that start at
   // `run_starts` last run first; `release` gives other's pages back as they
-  // are copied.
+  // are copied; `known` as AppendAndEmpty takes it (packed_strings_join.cpp).
   void AppendForms(const PackedStrings& other, std::span<const std::size_t> run_starts,
                    bool release, std::vector<std::uint32_t> known = {});
+  class Join;
 
   RawBuffer<char> bytes_;          // the forms, back to back
   RawBuffer<std::uint32_t> ends_;  // where each form ends in bytes_
@@ -293,18 +239,9 @@ class PackedStrings {
   bool shares_ = false;
   RawBuffer<std::uint32_t> ids_;
   std::size_t item_bytes_ = 0;
-  // The forms added by PushBackInterned, by the hash of their bytes, in open
-  // addressing. Slot k is four words from index_[4k]: the form's head and
-  // tail (Sketch); its number below a check (high bits of the hash, and the
-  // length up to 254), or kNoSlot; and a fourth word unused, so that no slot
-  // straddles two cache lines. Words of up to sixteen bytes, most of them,
-  // are thus told apart or found equal without a look at the forms
-  // themselves. Empty when not looking (yet, or any more); on huge pages once
-  // large.
-  static constexpr std::size_t kSlotWords = 4;
-  static constexpr std::uint64_t kNoSlot = ~std::uint64_t{0};
-  RawBuffer<std::uint64_t> index_;
-  std::size_t indexed_ = 0;
+  // The forms added by PushBackInterned; not started when not looking (yet,
+  // or any more).
+  FormIndex index_;
   bool interning_stopped_ = false;
   // What ReserveInterned leaves for when the list stops looking on its own.
   std::size_t items_to_reserve_ = 0;

@@ -170,6 +170,26 @@ TEST(PackedStringsTest, FilledInStretchesReadsAsPushedBack) {
   EXPECT_THROW(filled.ResizeToFill(1, 1), std::logic_error);
 }
 
+// An empty item may be a view of nothing (a null pointer and no bytes): every
+// way in takes it without reading from it, which the sanitizer build checks.
+TEST(PackedStringsTest, TakesEmptyViewsOfNothing) {
+  const std::string_view nothing;
+  PackedStrings plain, interned, filled;
+  plain.PushBack(nothing);
+  plain.PushBack("parola");
+  plain.PushBack(nothing);
+  interned.PushBackInterned(nothing);
+  interned.StopInterning();
+  interned.PushBackInterned(nothing);
+  filled.ResizeToFill(2, 0);
+  PackedStrings::Filler filler = filled.StretchFiller(0, 0, 0);
+  filler.Put(nothing);
+  filler.Put(nothing);
+  EXPECT_EQ(plain.ToVector(), (std::vector<std::string>{"", "parola", ""}));
+  EXPECT_EQ(interned.ToVector(), (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(filled.ToVector(), (std::vector<std::string>{"", ""}));
+}
+
 // Items added to share their forms read exactly as added; equal items, and
 // only those, share a form, numbered in the order the first of each came.
 TEST(InternedTest, EqualItemsShareAFormAndAllReadAsAdded) {

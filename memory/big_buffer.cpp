@@ -89,12 +89,12 @@ namespace {
 
 // Whole huge pages from `begin` to `end`, one at a call: each call holds
 // the lock on the process's memory map, which the window's thread may want.
-// Memory a virtual machine's host has not yet backed costs about 2 ms a huge
-// page to make present, and with eight at a call a thread that allocated
-// or met a page fault meanwhile waited up to 190 ms on the development
-// machine (40 ms with one); the calls themselves cost next to nothing.
-// A gigabyte keeps a core busy for a second or more, so the thread rests
-// when due (pacing::RestIfDue).
+// Memory a virtual machine's host has not yet backed is slow to make
+// present, and a thread that allocated or met a page fault meanwhile was
+// seen to wait on that lock several times longer with a few huge pages at a
+// call than with one; the calls themselves cost next to nothing. A gigabyte
+// keeps a core busy for a long stretch, so the thread rests when due
+// (pacing::RestIfDue).
 void PopulateInSteps(std::uintptr_t begin, std::uintptr_t end) noexcept {
   constexpr std::size_t kStep = kHugePage;
   for (std::uintptr_t at = begin; at < end; at += kStep) {

@@ -2,12 +2,12 @@
 // megabytes).
 //
 // Filling a fresh buffer costs a page fault every 4 KiB, and with a hundred
-// megabytes that is a large share of the work (filling 100 MB took 276 ms on
-// 4 KiB pages, 14 ms on huge pages, on the development machine). Blocks from
-// 4 MiB up are therefore marked for transparent huge pages where Linux offers
-// them, which cuts those faults by up to 512 times. Smaller blocks are left as
-// they are. The memory holds the same bytes either way; elsewhere than on
-// Linux these are plain allocations.
+// megabytes that is a large share of the work: on huge pages, filling was
+// seen to take a small fraction of the time it took on 4 KiB pages. Blocks
+// from 4 MiB up are therefore marked for transparent huge pages where Linux
+// offers them, which cuts those faults by up to 512 times. Smaller blocks are
+// left as they are. The memory holds the same bytes either way; elsewhere
+// than on Linux these are plain allocations.
 #pragma once
 
 #include <cstddef>
@@ -59,8 +59,8 @@ void ReleasePages(void* data, std::size_t bytes) noexcept;
 // Makes the whole huge pages inside data[0, bytes) of a big block present
 // and writable before they are filled. Filling fresh memory takes a page
 // fault at every page, and on a virtual machine a fault costs several times
-// what clearing its page does: 2 GB took 431 ms to fill that way on the
-// development machine, 104 ms to make present in one call and 55 ms on two
+// what clearing its page does: making a large block present in one call was
+// seen to take a fraction of the time its faults took, and less again on two
 // cores, as this does for a large block. Only for memory that will surely be
 // filled: what is made present counts as used. Where the system cannot, the
 // faults come as before.

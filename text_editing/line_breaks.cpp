@@ -1,5 +1,6 @@
 #include "text_editing/line_breaks.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -10,6 +11,31 @@
 
 namespace text_editing {
 namespace {
+
+#if defined(__SSE2__)
+// Line feeds counted in byte lanes, sixteen at a compare: a compare gives -1
+// in each lane that holds an LF, and subtracting it counts that lane up. A
+// lane holds up to 255, so the lanes are summed (Fold) at least every
+// kComparesPerFold compares. Counting from a compare's mask instead would
+// take a popcount, which without the processor's own instruction is a call.
+class LineFeedLanes {
+ public:
+  static constexpr int kComparesPerFold = 255;
+
+  // Counts the LFs that `is_lf`, a compare of sixteen bytes with LF, found.
+  void Add(__m128i is_lf) { lanes_ = _mm_sub_epi8(lanes_, is_lf); }
+  // The LFs counted since the last fold; the lanes start again from zero.
+  std::size_t Fold() {
+    const __m128i sums = _mm_sad_epu8(lanes_, _mm_setzero_si128());
+    lanes_ = _mm_setzero_si128();
+    return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+           static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+  }
+
+ private:
+  __m128i lanes_ = _mm_setzero_si128();
+};
+#endif
 
 bool LoneBreakAt(const char* p, std::size_t n, std::size_t i) {
   if (p[i] == '\n') return i == 0 || p[i - 1] != '\r';
@@ -69,19 +95,15 @@ std::size_t CountLineFeeds(std::string_view bytes) {
   std::size_t count = 0;
   std::size_t i = 0;
 #if defined(__SSE2__)
-  // Each compare gives -1 per LF; subtracting it counts up to 255 per byte
-  // lane before the lanes are summed.
   const __m128i lf = _mm_set1_epi8('\n');
+  LineFeedLanes lanes;
   while (i + 16 <= n) {
-    __m128i lanes = _mm_setzero_si128();
-    const std::size_t blocks = std::min<std::size_t>((n - i) / 16, 255);
+    const std::size_t blocks = std::min<std::size_t>((n - i) / 16, LineFeedLanes::kComparesPerFold);
     for (std::size_t b = 0; b < blocks; ++b, i += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, lf));
+      lanes.Add(_mm_cmpeq_epi8(v, lf));
     }
-    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-             static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+    count += lanes.Fold();
   }
 #endif
   for (; i < n; ++i) count += p[i] == '\n';
@@ -97,26 +119,19 @@ std::size_t CrLfCounter::Count(std::string_view piece) {
   // 64 bytes at a time: in CR LF form the LFs stand exactly one place after
   // the CRs, so the LF mask equals the CR mask shifted by one (with the last
   // CR of the block before carried in). The LFs are counted in byte lanes, as
-  // CountLineFeeds does, rather than from the mask: without the processor's
-  // own instruction, a popcount is a call.
+  // CountLineFeeds counts them, rather than from the mask.
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
-  __m128i lanes = _mm_setzero_si128();
-  const auto fold = [&] {
-    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-             static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
-    lanes = _mm_setzero_si128();
-  };
-  // Each block adds at most 4 to a lane, which holds up to 255.
-  constexpr int kBlocksPerFold = 63;
+  LineFeedLanes lanes;
+  // Each block is four compares.
+  constexpr int kBlocksPerFold = LineFeedLanes::kComparesPerFold / 4;
   for (int blocks = 0; i + 64 <= n; i += 64) {
     std::uint64_t crs = 0;
     std::uint64_t lfs = 0;
     for (int k = 0; k < 4; ++k) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k));
       const __m128i is_lf = _mm_cmpeq_epi8(v, lf);
-      lanes = _mm_sub_epi8(lanes, is_lf);
+      lanes.Add(is_lf);
       crs |= static_cast<std::uint64_t>(
                  static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))))
              << (16 * k);
@@ -126,11 +141,11 @@ std::size_t CrLfCounter::Count(std::string_view piece) {
     if (lfs != ((crs << 1) | (pending_cr_ ? 1u : 0u))) lone_ = true;
     pending_cr_ = (crs >> 63) != 0;
     if (++blocks == kBlocksPerFold) {
-      fold();
+      count += lanes.Fold();
       blocks = 0;
     }
   }
-  fold();
+  count += lanes.Fold();
 #endif
   for (; i < n; ++i) {
     const bool is_lf = p[i] == '\n';

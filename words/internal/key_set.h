@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "containers/open_addressing.h"
 #include "containers/packed_strings.h"
 #include "words/internal/keys.h"
 #include "words/internal/look_ahead.h"
@@ -148,10 +149,10 @@ class alignas(64) KeySet {
     std::memset(repeats_.begin(), 0, repeats_.size() * sizeof(std::uint32_t));
   }
 
-  // Tables grow beyond seven tenths full. Fuller, linear probing runs long;
-  // emptier, a table of many keys outgrows the caches sooner and takes more
-  // time and memory to grow.
-  static bool TooFull(std::size_t words, std::size_t capacity) { return words * 10 > capacity * 7; }
+  // The house's one load rule for open addressing.
+  static bool TooFull(std::size_t words, std::size_t capacity) {
+    return containers::TableTooFull(words, capacity);
+  }
   static void Clear(const BigArray<Slot>& slots) {
     // Every byte 0xFF: every position kEmpty.
     std::memset(slots.begin(), 0xFF, slots.size() * sizeof(Slot));
