@@ -4,12 +4,14 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QObject>
 #include <QString>
 #include <QUrl>
 #include <exception>
 #include <functional>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "components/application.h"
 #include "components/object.h"
@@ -30,6 +32,18 @@ void Dispatch(const std::function<void(TObject*, Args...)>& handler, TObject* se
   if (!handler || Busy()) return;
   const CommandScope command;
   ReportFailures([&] { handler(sender, args...); });
+}
+
+// The same once the event loop next turns, while `context` lives: for a
+// command asked for from inside Qt's own handling of an event (a drop, a
+// window being shown), which is over by the time the command runs.
+template <class... Args>
+void DispatchLater(QObject* context, std::function<void(TObject*, Args...)> handler,
+                   TObject* sender, std::type_identity_t<Args>... args) {
+  QMetaObject::invokeMethod(
+      context,
+      [handler = std::move(handler), sender, args...] { Dispatch(handler, sender, args...); },
+      Qt::QueuedConnection);
 }
 
 // A path as the system's bytes.

@@ -132,13 +132,8 @@ class OnShow : public QObject {
 
 void TForm::RunWhenShown(std::function<void()> command) {
   auto queue = [this, command = std::move(command)] {
-    QMetaObject::invokeMethod(
-        window_.get(),
-        [this, command] {
-          const std::function<void(TObject*)> handler = [&command](TObject*) { command(); };
-          Dispatch(handler, this);
-        },
-        Qt::QueuedConnection);
+    DispatchLater(window_.get(), std::function<void(TObject*)>([command](TObject*) { command(); }),
+                  this);
   };
   if (window_->isVisible()) {
     queue();

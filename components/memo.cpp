@@ -53,9 +53,7 @@ class MemoBox : public TextBox {
     event->acceptProposedAction();
     const QList<QUrl> urls = event->mimeData()->urls();
     if (urls.size() == 1 && urls[0].isLocalFile()) {
-      QMetaObject::invokeMethod(
-          this, [this, path = LocalBytes(urls[0])] { Dispatch(memo_.OnDropFile, &memo_, path); },
-          Qt::QueuedConnection);
+      DispatchLater(this, memo_.OnDropFile, &memo_, LocalBytes(urls[0]));
     }
   }
 
